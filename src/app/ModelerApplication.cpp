@@ -1,0 +1,107 @@
+#include "app/ModelerApplication.h"
+
+#include "app/ControlSpec.h"
+#include "app/ModelerWindow.h"
+#include "viewing/ModelerView.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Pack.H>
+#include <FL/Fl_Value_Slider.H>
+#include <FL/Fl_Window.H>
+
+#include <cstdio>
+
+namespace {
+ModelerApplication* instance = nullptr;
+const double kTimerPeriod = 0.025; // seconds: at most 40 animation frames a second
+const int kControlRowHeight = 20;
+} // namespace
+
+ModelerApplication* ModelerApplication::Get() {
+    if (!instance) instance = new ModelerApplication();
+    return instance;
+}
+
+// The widgets belong to their groups and stay until the process ends right after this.
+ModelerApplication::~ModelerApplication() {
+    if (instance == this) instance = nullptr;
+}
+
+void ModelerApplication::Setup(ViewFactory factory, const ControlSpec* controls, int count) {
+    animating = false;
+    controlCount = count;
+    window.reset(new ModelerWindow());
+    sliderLabels.assign(count, nullptr);
+    sliders.assign(count, nullptr);
+
+    Fl_Pack* pack = window->sliderPack;
+    const int width = pack->w();
+    pack->begin();
+    for (int i = 0; i < count; ++i) {
+        window->controlList->add(controls[i].name, nullptr);
+
+        Fl_Box* label = new Fl_Box(0, 0, width, kControlRowHeight, controls[i].name);
+        label->labelsize(10);
+        label->hide();
+        label->box(FL_FLAT_BOX);
+        sliderLabels[i] = label;
+
+        Fl_Value_Slider* slider = new Fl_Value_Slider(0, 0, width, kControlRowHeight);
+        slider->type(FL_HOR_SLIDER);
+        slider->bounds(controls[i].minimum, controls[i].maximum);
+        slider->step(controls[i].step);
+        slider->value(controls[i].value);
+        slider->hide();
+        sliders[i] = slider;
+        slider->callback(SliderChanged);
+    }
+    pack->end();
+
+    Fl_Window* modelWindow = window->modelWindow;
+    if (window->view) {
+        modelWindow->remove(window->view);
+        delete window->view;
+        window->view = nullptr;
+    }
+    modelWindow->begin();
+    window->view = factory(0, 0, modelWindow->w(), modelWindow->h(), nullptr);
+    Fl_Group::current()->resizable(window->view);
+    modelWindow->end();
+}
+
+int ModelerApplication::Run() {
+    if (controlCount == -1) {
+        std::fprintf(stderr, "ERROR: ModelerApplication must be initialized before Run()!\n");
+        return -1;
+    }
+    Fl::visual(FL_DOUBLE);
+    window->Show();
+    Fl::add_timeout(0.0, TimerTick, nullptr);
+    return Fl::run();
+}
+
+double ModelerApplication::ReadControl(int index) const { return sliders[index]->value(); }
+
+void ModelerApplication::WriteControl(int index, double value) { sliders[index]->value(value); }
+
+void ModelerApplication::RevealControl(int index) {
+    sliderLabels[index]->show();
+    sliders[index]->show();
+    window->mainWindow->redraw();
+}
+
+void ModelerApplication::ConcealControl(int index) {
+    sliderLabels[index]->hide();
+    sliders[index]->hide();
+    window->mainWindow->redraw();
+}
+
+void ModelerApplication::SliderChanged(Fl_Widget*, void*) { Get()->window->view->redraw(); }
+
+void ModelerApplication::TimerTick(void*) {
+    ModelerApplication* app = Get();
+    if (app->animating) app->window->view->redraw();
+    Fl::add_timeout(kTimerPeriod, TimerTick, nullptr);
+}

@@ -1,0 +1,206 @@
+#include "app/ModelerWindow.h"
+
+#include "app/ModelerApplication.h"
+#include "drawing/DrawSettings.h"
+#include "drawing/RayFile.h"
+#include "files/PositionFile.h"
+#include "files/Snapshot.h"
+#include "viewing/ModelerView.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Pack.H>
+#include <FL/Fl_Scroll.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+
+namespace {
+// Menu bar and control list live in the main window, whose user data is the record.
+ModelerWindow* windowOf(Fl_Widget* widget) {
+    return static_cast<ModelerWindow*>(widget->parent()->user_data());
+}
+
+template <void (ModelerWindow::*Command)()> void menuCommand(Fl_Widget* widget, void*) {
+    (windowOf(widget)->*Command)();
+}
+
+void controlListChanged(Fl_Widget* widget, void*) { windowOf(widget)->showSelectedControls(); }
+
+#define ITEM(label, command, flags) {label, 0, menuCommand<&ModelerWindow::command>, nullptr, flags, FL_NORMAL_LABEL, 0, 14, 0}
+#define SUBMENU(label) {label, 0, nullptr, nullptr, FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0}
+#define END_OF_MENU {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
+} // namespace
+
+// clang-format off
+Fl_Menu_Item modelerMenu[20] = {
+    SUBMENU("File"),
+        ITEM("Save Raytracer File", saveRaytracerFile, 0),
+        ITEM("Save Bitmap File",    saveBitmapFile,    FL_MENU_DIVIDER),
+        ITEM("Open Position File",  openPositionFile,  0),
+        ITEM("Save Position File",  savePositionFile,  FL_MENU_DIVIDER),
+        ITEM("Exit",                exit,              0),
+        END_OF_MENU,
+    SUBMENU("View"),
+        ITEM("Normal",         drawNormal,     FL_MENU_RADIO | FL_MENU_VALUE),
+        ITEM("Flat Shaded",    drawFlatShaded, FL_MENU_RADIO),
+        ITEM("Wireframe",      drawWireframe,  FL_MENU_RADIO | FL_MENU_DIVIDER),
+        ITEM("High Quality",   highQuality,    FL_MENU_RADIO),
+        ITEM("Medium Quality", mediumQuality,  FL_MENU_RADIO | FL_MENU_VALUE),
+        ITEM("Low Quality",    lowQuality,     FL_MENU_RADIO),
+        ITEM("Poor Quality",   poorQuality,    FL_MENU_RADIO),
+        END_OF_MENU,
+    SUBMENU("Animate"),
+        ITEM("Enable", switchAnimation, FL_MENU_TOGGLE),
+        END_OF_MENU,
+    END_OF_MENU,
+};
+// clang-format on
+Fl_Menu_Item* animateEnableItem = &modelerMenu[17];
+
+ModelerWindow::ModelerWindow() {
+    mainWindow = new Fl_Window(395, 326, "Orvane Modeler (SP04)");
+    mainWindow->callback(WindowClosed, this);
+    mainWindow->when(FL_WHEN_NEVER);
+    {
+        menuBar = new Fl_Menu_Bar(0, 0, 395, 25);
+        menuBar->menu(modelerMenu);
+
+        controlList = new Fl_Browser(0, 25, 140, 300, "Controls");
+        controlList->type(FL_MULTI_BROWSER);
+        controlList->textsize(10);
+        controlList->callback(controlListChanged);
+        Fl_Group::current()->resizable(controlList);
+
+        sliderScroll = new Fl_Scroll(145, 25, 250, 300);
+        sliderScroll->type(Fl_Scroll::VERTICAL_ALWAYS);
+        sliderScroll->when(FL_WHEN_CHANGED);
+        {
+            sliderPack = new Fl_Pack(145, 25, 225, 300);
+            sliderPack->end();
+        }
+        sliderScroll->end();
+    }
+    mainWindow->end();
+
+    modelWindow = new Fl_Window(340, 296, "Model");
+    modelWindow->callback(WindowClosed, this);
+    modelWindow->when(FL_WHEN_NEVER);
+    {
+        view = new ModelerView(0, 0, 340, 295, "ModelerView");
+        Fl_Group::current()->resizable(view);
+    }
+    modelWindow->end();
+}
+
+void ModelerWindow::Show() {
+    mainWindow->show();
+    modelWindow->show();
+    view->show();
+}
+
+// The toolkit also calls a window's callback for Escape; only a real close request counts.
+void ModelerWindow::WindowClosed(Fl_Widget*, void* data) {
+    if (Fl::event() != FL_CLOSE) return;
+    ModelerWindow* record = static_cast<ModelerWindow*>(data);
+    record->mainWindow->hide();
+    record->modelWindow->hide();
+}
+
+void ModelerWindow::exit() {
+    mainWindow->hide();
+    modelWindow->hide();
+}
+
+void ModelerWindow::drawNormal() {
+    setShadeMode(Smooth);
+    view->redraw();
+}
+
+void ModelerWindow::drawFlatShaded() {
+    setShadeMode(Flat);
+    view->redraw();
+}
+
+void ModelerWindow::drawWireframe() {
+    setShadeMode(Wireframe);
+    view->redraw();
+}
+
+void ModelerWindow::highQuality() {
+    setDetailLevel(High);
+    view->redraw();
+}
+
+void ModelerWindow::mediumQuality() {
+    setDetailLevel(Medium);
+    view->redraw();
+}
+
+void ModelerWindow::lowQuality() {
+    setDetailLevel(Low);
+    view->redraw();
+}
+
+void ModelerWindow::poorQuality() {
+    setDetailLevel(Poor);
+    view->redraw();
+}
+
+// The toolkit has already flipped the mark; the timer does the redrawing.
+void ModelerWindow::switchAnimation() {
+    ModelerApplication::Get()->animating = animateEnableItem->value() != 0;
+}
+
+void ModelerWindow::showSelectedControls() {
+    ModelerApplication* app = ModelerApplication::Get();
+    for (int i = 0; i < app->ControlCount(); ++i) {
+        if (controlList->selected(i + 1))
+            app->RevealControl(i);
+        else
+            app->ConcealControl(i);
+    }
+}
+
+void ModelerWindow::saveRaytracerFile() {
+    const char* path = fl_file_chooser("Save RAY File", "*.ray", nullptr, 0);
+    if (!path) return;
+    if (!beginRayFile(path)) {
+        fl_alert("Error opening file.");
+        return;
+    }
+    // The view's context is current once it has been drawn; every shape writes a record.
+    view->draw();
+    endRayFile();
+}
+
+void ModelerWindow::saveBitmapFile() {
+    delete bitmapChooser;
+    bitmapChooser = new Fl_File_Chooser(".", "*.bmp", Fl_File_Chooser::CREATE, "Save BMP File");
+    bitmapChooser->preview(0);
+    bitmapChooser->show();
+    // Switched off on every pass, so ticking the preview box cannot turn it on.
+    while (bitmapChooser->shown()) {
+        bitmapChooser->preview(0);
+        Fl::wait();
+    }
+    const char* path = bitmapChooser->value(1);
+    if (!path) return;
+    if (!saveSnapshot(*view, *modelWindow, path))
+        fl_alert("Could not write the bitmap file \"%s\".", path);
+}
+
+void ModelerWindow::savePositionFile() {
+    const char* path = fl_file_chooser("Save .pos File", "*.pos", nullptr, 0);
+    if (!path) return;
+    if (!writePositionFile(path, *view->camera))
+        fl_alert("Could not write the position file \"%s\".", path);
+}
+
+void ModelerWindow::openPositionFile() {
+    const char* path = fl_file_chooser("Open .pos File", "*.pos", nullptr, 0);
+    if (!path) return;
+    readPositionFile(path, *view->camera);
+    view->redraw();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+class Fl_Browser;
+class Fl_File_Chooser;
+class Fl_Menu_Bar;
+class Fl_Pack;
+class Fl_Scroll;
+class Fl_Widget;
+class Fl_Window;
+struct Fl_Menu_Item;
+class ModelerView;
+
+// The widgets of both top-level windows, and the menu and control-list commands that act
+// on them. The widgets belong to their FLTK groups; this record does not delete them.
+class ModelerWindow {
+public:
+    ModelerWindow();
+
+    void Show();
+    static void WindowClosed(Fl_Widget* window, void* data);
+
+    // File menu
+    void saveRaytracerFile();
+    void saveBitmapFile();
+    void openPositionFile();
+    void savePositionFile();
+    void exit();
+    // View menu
+    void drawNormal();
+    void drawFlatShaded();
+    void drawWireframe();
+    void highQuality();
+    void mediumQuality();
+    void lowQuality();
+    void poorQuality();
+    // Animate menu
+    void switchAnimation();
+    // The control list: show the slider of every selected control, hide all others.
+    void showSelectedControls();
+
+    Fl_Window* mainWindow = nullptr;
+    Fl_File_Chooser* bitmapChooser = nullptr; // the most recent "Save BMP File" chooser
+    Fl_Menu_Bar* menuBar = nullptr;
+    Fl_Browser* controlList = nullptr;
+    Fl_Scroll* sliderScroll = nullptr;
+    Fl_Pack* sliderPack = nullptr;
+    Fl_Window* modelWindow = nullptr;
+    ModelerView* view = nullptr;
+};
+
+// The menu bar's table, updated in place by the toolkit as radio and toggle items are
+// picked, and the "Enable" item in it.
+extern Fl_Menu_Item modelerMenu[20];
+extern Fl_Menu_Item* animateEnableItem;

@@ -1,0 +1,131 @@
+#include "drawing/Shapes.h"
+
+#include "drawing/DrawSettings.h"
+#include "drawing/RayFile.h"
+
+#include <FL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+const int kDivisions[] = {32, 20, 12, 8}; // by DetailLevel, High to Poor
+
+std::FILE* rayFile() { return DrawSettings::Get()->rayFile; }
+
+// One ray record: the transform, the shape's opening line, the material, the closing line.
+__attribute__((format(printf, 2, 3))) void writeRayRecord(const char* closing,
+                                                          const char* openingFormat, ...) {
+    writeRayTransform();
+    va_list values;
+    va_start(values, openingFormat);
+    std::vfprintf(rayFile(), openingFormat, values);
+    va_end(values);
+    writeRayMaterial();
+    std::fputs(closing, rayFile());
+}
+
+// Every curved piece gets a quadric of its own, made and deleted around it. Without memory
+// for one, the piece is skipped.
+template <typename Draw> void withQuadric(GLenum orientation, Draw draw) {
+    GLUquadricObj* q = gluNewQuadric();
+    if (!q) return;
+    gluQuadricDrawStyle(q, GLU_FILL);
+    gluQuadricTexture(q, GL_TRUE);
+    if (orientation) gluQuadricOrientation(q, orientation);
+    draw(q);
+    gluDeleteQuadric(q);
+}
+
+// Pushes the modelview matrix whatever the current matrix mode, and restores both.
+class ModelviewScope {
+public:
+    ModelviewScope() {
+        glGetIntegerv(GL_MATRIX_MODE, &savedMode);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+    }
+    ~ModelviewScope() {
+        glPopMatrix();
+        glMatrixMode(savedMode);
+    }
+
+private:
+    GLint savedMode = GL_MODELVIEW;
+};
+
+} // namespace
+
+int divisions() { return kDivisions[DrawSettings::Get()->detailLevel]; }
+
+void shapeSphere(double r) {
+    applyShadeMode();
+    if (rayFile()) {
+        writeRayRecord("}))\n", "scale(%f,%f,%f,sphere {\n", r, r, r);
+        return;
+    }
+    const int n = divisions();
+    withQuadric(0, [&](GLUquadricObj* q) { gluSphere(q, r, n, n); });
+}
+
+void shapeBox(double x, double y, double z) {
+    applyShadeMode();
+    if (rayFile()) {
+        writeRayRecord("})))\n", "scale(%f,%f,%f,translate(0.5,0.5,0.5,box {\n", x, y, z);
+        return;
+    }
+    ModelviewScope scope;
+    glScaled(x, y, z);
+    // The unit cube, every face counter-clockwise seen from outside; GL_NORMALIZE mends
+    // the normals that the scale stretches.
+    glBegin(GL_QUADS);
+    glNormal3d(0, 0, -1);
+    glVertex3d(0, 0, 0), glVertex3d(0, 1, 0), glVertex3d(1, 1, 0), glVertex3d(1, 0, 0);
+    glNormal3d(0, -1, 0);
+    glVertex3d(0, 0, 0), glVertex3d(1, 0, 0), glVertex3d(1, 0, 1), glVertex3d(0, 0, 1);
+    glNormal3d(-1, 0, 0);
+    glVertex3d(0, 0, 0), glVertex3d(0, 0, 1), glVertex3d(0, 1, 1), glVertex3d(0, 1, 0);
+    glNormal3d(0, 0, 1);
+    glVertex3d(0, 0, 1), glVertex3d(1, 0, 1), glVertex3d(1, 1, 1), glVertex3d(0, 1, 1);
+    glNormal3d(0, 1, 0);
+    glVertex3d(0, 1, 0), glVertex3d(0, 1, 1), glVertex3d(1, 1, 1), glVertex3d(1, 1, 0);
+    glNormal3d(1, 0, 0);
+    glVertex3d(1, 0, 0), glVertex3d(1, 1, 0), glVertex3d(1, 1, 1), glVertex3d(1, 0, 1);
+    glEnd();
+}
+
+void shapeCylinder(double h, double r1, double r2) {
+    applyShadeMode();
+    if (rayFile()) {
+        writeRayRecord("})\n", "cone { height=%f; bottom_radius=%f; top_radius=%f;\n", h, r1, r2);
+        return;
+    }
+    const int n = divisions();
+    withQuadric(0, [&](GLUquadricObj* q) { gluCylinder(q, r1, r2, h, n, n); });
+    if (r1 > 0) withQuadric(GLU_INSIDE, [&](GLUquadricObj* q) { gluDisk(q, 0, r1, n, n); });
+    if (r2 > 0) {
+        ModelviewScope scope;
+        glTranslated(0, 0, h);
+        withQuadric(GLU_OUTSIDE, [&](GLUquadricObj* q) { gluDisk(q, 0, r2, n, n); });
+    }
+}
+
+void shapeTriangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
+                   double y3, double z3) {
+    applyShadeMode();
+    if (rayFile()) {
+        writeRayRecord("})\n",
+                       "polymesh { points=((%f,%f,%f),(%f,%f,%f),(%f,%f,%f)); faces=((0,1,2));\n",
+                       x1, y1, z1, x2, y2, z2, x3, y3, z3);
+        return;
+    }
+    const double ax = x2 - x1, ay = y2 - y1, az = z2 - z1;
+    const double bx = x3 - x1, by = y3 - y1, bz = z3 - z1;
+    glBegin(GL_TRIANGLES);
+    glNormal3d(ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx); // not normalised
+    glVertex3d(x1, y1, z1);
+    glVertex3d(x2, y2, z2);
+    glVertex3d(x3, y3, z3);
+    glEnd();
+}

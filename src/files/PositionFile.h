@@ -1,0 +1,18 @@
+#pragma once
+
+class OrbitCamera;
+
+// Position files: the camera on the first line, then "index value" for every control.
+
+// Writes the camera and every control value; false (with a line on stderr naming the file)
+// if the file could not be written. An existing file of that name survives a failed save.
+bool writePositionFile(const char* path, const OrbitCamera& camera);
+
+enum class PositionRead {
+    Read,            // camera set, the named controls written
+    Unreadable,      // could not be opened: nothing changed
+    NotPositionFile, // the first line is not seven numbers: nothing changed
+};
+
+// Reads a position file into the camera and the controls; prints what went wrong.
+PositionRead readPositionFile(const char* path, OrbitCamera& camera);

@@ -1,0 +1,3 @@
+#include "files/Snapshot.h"
+
+bool saveSnapshot(ModelerView&, Fl_Window&, const char*) { return false; }

@@ -1,0 +1,71 @@
+#include "viewing/ModelerView.h"
+
+#include "viewing/OrbitCamera.h"
+
+#include <FL/Fl.H>
+#include <FL/gl.h>
+#include <GL/glu.h>
+
+namespace {
+// Directional lights (w = 0), set under the viewing transformation so they stay fixed in
+// the world as the camera turns.
+const GLfloat kLight0Position[4] = {4, 2, -4, 0};
+const GLfloat kLight0Diffuse[4] = {1, 1, 1, 1};
+const GLfloat kLight1Position[4] = {-2, 1, 5, 0};
+const GLfloat kLight1Diffuse[4] = {1, 1, 1, 1};
+const double kFieldOfView = 30.0; // degrees, vertical
+} // namespace
+
+ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
+    : Fl_Gl_Window(x, y, w, h, label), camera(new OrbitCamera()) {}
+
+ModelerView::~ModelerView() { delete camera; }
+
+int ModelerView::handle(int event) {
+    const int x = Fl::event_x();
+    const int y = Fl::event_y();
+    const int button = Fl::event_button();
+    switch (event) {
+    case FL_PUSH:
+        if (button == FL_LEFT_MOUSE) camera->mousePressed(ActionRotate, x, y);
+        else if (button == FL_MIDDLE_MOUSE) camera->mousePressed(ActionTranslate, x, y);
+        else if (button == FL_RIGHT_MOUSE) camera->mousePressed(ActionDolly, x, y);
+        break;
+    case FL_DRAG:
+        camera->mouseDragged(x, y);
+        break;
+    case FL_RELEASE:
+        if (button >= FL_LEFT_MOUSE && button <= FL_RIGHT_MOUSE) camera->mouseReleased(x, y);
+        break;
+    default:
+        return 0;
+    }
+    redraw();
+    return 1;
+}
+
+void ModelerView::draw() {
+    if (!valid()) {
+        glShadeModel(GL_SMOOTH);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_LIGHT1);
+        glEnable(GL_NORMALIZE);
+    }
+
+    glViewport(0, 0, w(), h());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(kFieldOfView, float(w()) / float(h()), 1.0, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    camera->applyView();
+
+    glLightfv(GL_LIGHT0, GL_POSITION, kLight0Position);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, kLight0Diffuse);
+    glLightfv(GL_LIGHT1, GL_POSITION, kLight1Position);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, kLight1Diffuse);
+}

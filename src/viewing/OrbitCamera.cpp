@@ -1,0 +1,135 @@
+#include "viewing/OrbitCamera.h"
+
+#include "viewing/Matrix4.h"
+
+#include <FL/gl.h>
+
+#include <cmath>
+
+namespace {
+const float kTwoPi = 6.2831855f;
+const float kHalfPi = 1.5707964f;
+const float kThreeHalvesPi = 4.712389f;
+const float kPanPerPixel = 0.03f;           // world units
+const float kOrbitPerPixel = 0.011111111f;  // radians: 90 pixels turn one radian
+const float kDollyPerPixel = 0.08f;         // world units
+
+float length(const Vector3& v) { return std::sqrt(dot(v, v)); }
+
+// Below this the side vector (the sine of the angle between view and up) says nothing.
+const float kDegenerateSide = 1e-6f;
+} // namespace
+
+OrbitCamera::OrbitCamera() { updateEye(); }
+
+void OrbitCamera::updateEye() {
+    const Matrix4 dollyXform = translationMatrix(0, 0, dolly);
+    const Matrix4 elevXform = rotationXMatrix(elevation);
+    const Matrix4 azimXform = rotationYMatrix(azimuth);
+    const Matrix4 originXform = translationMatrix(lookAt);
+    position = originXform * (azimXform * (elevXform * (dollyXform * Vector3())));
+
+    // The up vector flips whenever the eye passes over a pole.
+    const float e = std::fmod(elevation, kTwoPi);
+    upVector = (e > kHalfPi && e < kThreeHalvesPi) ? Vector3(0, -1, 0) : Vector3(0, 1, 0);
+    dirty = false;
+}
+
+void OrbitCamera::applyView() {
+    if (dirty) updateEye();
+    multLookAt(position.x, position.y, position.z, lookAt.x, lookAt.y, lookAt.z, upVector.x,
+               upVector.y, upVector.z);
+}
+
+void OrbitCamera::multLookAt(double eyeX, double eyeY, double eyeZ, double atX, double atY,
+                             double atZ, double upX, double upY, double upZ) {
+    Vector3 forward{float(atX - eyeX), float(atY - eyeY), float(atZ - eyeZ)};
+    Vector3 up{float(upX), float(upY), float(upZ)};
+    const float forwardLength = length(forward);
+    const float upLength = length(up);
+    if (forwardLength > 0 && std::isfinite(forwardLength) && upLength > 0) {
+        forward /= forwardLength;
+        up /= upLength;
+        Vector3 side = cross(forward, up);
+        const float sideLength = length(side);
+        if (sideLength > kDegenerateSide && std::isfinite(sideLength)) {
+            side /= sideLength;
+            lastSide = side;
+            lastUp = cross(side, forward);
+            lastForward = forward;
+        }
+    }
+    const Vector3& s = lastSide;
+    const Vector3& u = lastUp;
+    const Vector3& f = lastForward;
+    const GLfloat m[16] = {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0, s.z, u.z, -f.z, 0, 0, 0, 0, 1};
+    glMultMatrixf(m);
+    glTranslated(-eyeX, -eyeY, -eyeZ);
+}
+
+void OrbitCamera::mousePressed(CameraAction action, int x, int y) {
+    mouseAction = action;
+    lastMousePosition.x = float(x);
+    lastMousePosition.y = float(y);
+}
+
+void OrbitCamera::mouseDragged(int x, int y) {
+    const Vector3 mouse(float(x), float(y), 0);
+    const Vector3 delta = mouse - lastMousePosition;
+    lastMousePosition = mouse;
+
+    switch (mouseAction) {
+    case ActionTranslate: {
+        updateEye();
+        const float dx = -delta.x * kPanPerPixel;
+        const float dy = delta.y * kPanPerPixel;
+        const Vector3 back = position - lookAt;
+        Vector3 xAxis = cross(upVector, back);
+        const float xLength = length(xAxis);
+        // With the eye on the look-at point (or straight above it) the screen plane is
+        // unknown; a NaN here would stick in the look-at point for good.
+        if (!(xLength > 0)) break;
+        xAxis /= xLength;
+        Vector3 yAxis = cross(back, xAxis);
+        yAxis /= length(yAxis);
+        setLookAt(lookAt + xAxis * dx + yAxis * dy);
+        break;
+    }
+    case ActionRotate:
+        setAzimuth(azimuth + (-delta.x * kOrbitPerPixel));
+        setElevation(elevation + delta.y * kOrbitPerPixel);
+        break;
+    case ActionDolly:
+        setDolly(dolly + (-delta.y * kDollyPerPixel));
+        break;
+    case ActionNone:
+        break;
+    }
+}
+
+void OrbitCamera::mouseReleased(int, int) { mouseAction = ActionNone; }
+
+void OrbitCamera::setElevation(float radians) {
+    elevation = radians < 0 ? radians + kTwoPi : radians;
+    dirty = true;
+}
+
+void OrbitCamera::setAzimuth(float radians) {
+    azimuth = radians;
+    dirty = true;
+}
+
+void OrbitCamera::setDolly(float distance) {
+    dolly = distance;
+    dirty = true;
+}
+
+void OrbitCamera::setTwist(float radians) {
+    twist = radians;
+    dirty = true;
+}
+
+void OrbitCamera::setLookAt(const Vector3& point) {
+    lookAt = point;
+    dirty = true;
+}
