@@ -201,6 +201,10 @@ void ModelerWindow::savePositionFile() {
 void ModelerWindow::openPositionFile() {
     const char* path = fl_file_chooser("Open .pos File", "*.pos", nullptr, 0);
     if (!path) return;
-    readPositionFile(path, *view->camera);
+    const PositionRead result = readPositionFile(path, *view->camera);
+    // A file that cannot be opened changes nothing, so there is nothing new to draw.
+    if (result == PositionRead::Unreadable) return;
     view->redraw();
+    if (result == PositionRead::NotPositionFile)
+        fl_alert("\"%s\" is not a position file. Nothing was changed.", path);
 }

@@ -1,4 +1,135 @@
 #include "files/Bmp.h"
 
-bool saveBmp(const char*, int, int, const unsigned char*) { return false; }
-unsigned char* loadBmp(const char*, int*, int*) { return nullptr; }
+#include "files/ReplacingFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+const int kFileHeaderSize = 14;
+const int kInfoHeaderSize = 40;
+const int kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+const uint32_t kPixelsPerMeter = 2834; // 72 dots per inch
+
+// Every row in the file is padded to a multiple of 4 bytes.
+int64_t strideOf(int64_t width) {
+    return (3 * width + 3) / 4 * 4;
+}
+
+void put16(unsigned char* at, uint32_t value) {
+    at[0] = value & 0xFF;
+    at[1] = (value >> 8) & 0xFF;
+}
+
+void put32(unsigned char* at, uint32_t value) {
+    put16(at, value & 0xFFFF);
+    put16(at + 2, value >> 16);
+}
+
+uint32_t get16(const unsigned char* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8;
+}
+
+uint32_t get32(const unsigned char* at) {
+    return get16(at) | get16(at + 2) << 16;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+} // namespace
+
+bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) {
+    if (!path || !*path) {
+        std::fprintf(stderr, "Error: couldn't write a BMP file without a name\n");
+        return false;
+    }
+    if (width <= 0 || height <= 0 || width > kBmpMaxSide || height > kBmpMaxSide || !rgb) {
+        std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height, path);
+        return false;
+    }
+    const int64_t stride = strideOf(width);
+    const int64_t rowBytes = 3 * int64_t(width);
+
+    unsigned char header[kHeadersSize] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(header + 2, uint32_t(kHeadersSize + stride * height)); // bfSize
+    put32(header + 10, kHeadersSize);                            // bfOffBits
+    put32(header + 14, kInfoHeaderSize);                         // biSize
+    put32(header + 18, uint32_t(width));
+    put32(header + 22, uint32_t(height)); // positive: bottom row first
+    put16(header + 26, 1);                // biPlanes
+    put16(header + 28, 24);               // biBitCount
+    put32(header + 38, kPixelsPerMeter);
+    put32(header + 42, kPixelsPerMeter);
+    // Compression (none), image size (0 is allowed uncompressed) and colour counts stay 0.
+
+    ReplacingFile file(path);
+    std::FILE* out = file.stream();
+    if (!out) return false;
+    bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header;
+
+    std::vector<unsigned char> row(stride, 0); // the pad bytes stay zero
+    for (int i = 0; written && i < height; ++i) {
+        std::memcpy(row.data(), rgb + rowBytes * i, rowBytes);
+        for (int64_t p = 0; p < rowBytes; p += 3)
+            std::swap(row[p], row[p + 2]);
+        written = std::fwrite(row.data(), 1, stride, out) == size_t(stride);
+    }
+    return file.commit();
+}
+
+unsigned char* loadBmp(const char* path, int* width, int* height) {
+    if (!path || !width || !height) return nullptr;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    if (!file) return nullptr;
+
+    unsigned char header[kHeadersSize];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return nullptr;
+    if (header[0] != 'B' || header[1] != 'M') return nullptr;
+    if (get16(header + 28) != 24) return nullptr;
+    const int64_t w = int32_t(get32(header + 18));
+    const int64_t h = int32_t(get32(header + 22)); // negative would be a top-down file
+    if (w <= 0 || h <= 0 || w > kBmpMaxSide || h > kBmpMaxSide) return nullptr;
+
+    // The file is untrusted: the pixel block must lie wholly inside it, after the headers,
+    // before anything is allocated for it. Bounded sides keep these products far from
+    // overflow.
+    const int64_t offset = get32(header + 10);
+    const int64_t stride = strideOf(w);
+    const int64_t size = stride * h;
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (offset < kHeadersSize || offset + size > int64_t(info.st_size)) return nullptr;
+
+    // Later header versions are longer but start with the same 40 bytes; the offset skips
+    // whatever lies between the headers and the pixels.
+    if (std::fseek(file.get(), long(offset), SEEK_SET) != 0) return nullptr;
+    std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[size]);
+    if (!pixels) return nullptr;
+    if (std::fread(pixels.get(), 1, size, file.get()) != size_t(size)) return nullptr;
+    file.reset();
+
+    // Blue-green-red to red-green-blue, dropping each row's pad bytes. Rows only move
+    // towards the start, and every pixel is read before anything is written over it.
+    unsigned char* out = pixels.get();
+    for (int64_t r = 0; r < h; ++r) {
+        const unsigned char* in = pixels.get() + r * stride;
+        for (int64_t c = 0; c < w; ++c, in += 3, out += 3) {
+            const unsigned char blue = in[0], green = in[1], red = in[2];
+            out[0] = red;
+            out[1] = green;
+            out[2] = blue;
+        }
+    }
+    *width = int(w);
+    *height = int(h);
+    return pixels.release();
+}

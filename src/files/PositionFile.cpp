@@ -1,4 +1,83 @@
 #include "files/PositionFile.h"
 
-bool writePositionFile(const char*, const OrbitCamera&) { return false; }
-PositionRead readPositionFile(const char*, OrbitCamera&) { return PositionRead::Unreadable; }
+#include "app/ModelerApplication.h"
+#include "files/ReplacingFile.h"
+#include "viewing/OrbitCamera.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <locale>
+
+#include <locale.h>
+
+namespace {
+// The files always use a decimal point, whatever locale the person runs the program in:
+// switches this thread's C locale to "C" for as long as it lives.
+class ClassicNumbers {
+public:
+    ClassicNumbers() : classic_(newlocale(LC_ALL_MASK, "C", locale_t(0))) {
+        if (classic_) previous_ = uselocale(classic_);
+    }
+    ~ClassicNumbers() {
+        if (!classic_) return;
+        uselocale(previous_);
+        freelocale(classic_);
+    }
+    ClassicNumbers(const ClassicNumbers&) = delete;
+    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+private:
+    locale_t classic_;
+    locale_t previous_ = locale_t(0);
+};
+} // namespace
+
+bool writePositionFile(const char* path, const OrbitCamera& camera) {
+    ReplacingFile file(path);
+    std::FILE* out = file.stream();
+    if (!out) return false;
+
+    ClassicNumbers classic;
+    const Vector3 lookAt = camera.getLookAt();
+    std::fprintf(out, "%f %f %f %f %f %f %f\n", double(camera.getElevation()),
+                 double(camera.getAzimuth()), double(camera.getDolly()), double(camera.getTwist()),
+                 double(lookAt.x), double(lookAt.y), double(lookAt.z));
+    const ModelerApplication* app = ModelerApplication::Get();
+    for (int i = 0; i < app->ControlCount(); ++i)
+        std::fprintf(out, "%d %f\n", i, app->ReadControl(i));
+    return file.commit();
+}
+
+PositionRead readPositionFile(const char* path, OrbitCamera& camera) {
+    std::ifstream in(path ? path : "");
+    if (!in) {
+        std::cerr << "Error: couldn't read position file " << (path ? path : "") << std::endl;
+        return PositionRead::Unreadable;
+    }
+    in.imbue(std::locale::classic());
+
+    // The camera is only touched once all seven numbers are there.
+    float elevation, azimuth, dolly, twist, x, y, z;
+    if (!(in >> elevation >> azimuth >> dolly >> twist >> x >> y >> z)) {
+        std::cerr << "Error: " << path << " is not a position file (it does not begin with "
+                  << "the seven camera numbers)" << std::endl;
+        return PositionRead::NotPositionFile;
+    }
+    camera.setElevation(elevation);
+    camera.setAzimuth(azimuth);
+    camera.setDolly(dolly);
+    camera.setTwist(twist);
+    camera.setLookAt(Vector3(x, y, z));
+
+    // Pairs up to the first one that cannot be read or names no control. The value is read
+    // as a double: a float would drop digits the file holds for values above a few units.
+    ModelerApplication* app = ModelerApplication::Get();
+    long long index;
+    double value;
+    while (in >> index >> value) {
+        if (index < 0 || index >= app->ControlCount()) break;
+        app->WriteControl(int(index), value);
+    }
+    return PositionRead::Read;
+}

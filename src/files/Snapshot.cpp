@@ -1,3 +1,36 @@
 #include "files/Snapshot.h"
 
-bool saveSnapshot(ModelerView&, Fl_Window&, const char*) { return false; }
+#include "files/Bmp.h"
+#include "viewing/ModelerView.h"
+
+#include <FL/Fl_Window.H>
+#include <FL/gl.h>
+
+#include <cstdio>
+#include <vector>
+
+bool saveSnapshot(ModelerView& view, Fl_Window& modelWindow, const char* path) {
+    const int w = view.w();
+    const int h = view.h();
+    modelWindow.show(); // raises it, and brings it back if it was minimised
+    // The GL subwindow is shown on its own; make_current() on one that has never been
+    // shown has no window to bind to.
+    view.show();
+    if (!view.shown()) {
+        std::fprintf(stderr, "Error: the model view is not on screen, so %s was not written\n",
+                     path ? path : "");
+        return false;
+    }
+
+    // A fresh frame into the back buffer, not swapped: the screen keeps the previous one.
+    view.make_current();
+    view.draw();
+
+    std::vector<unsigned char> pixels(size_t(w > 0 ? w : 0) * 3 * size_t(h > 0 ? h : 0));
+    // Rows of exactly 3 × w bytes, bottom row first: the layout saveBmp takes.
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, w);
+    if (!pixels.empty()) glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return saveBmp(path, w, h, pixels.data());
+}

@@ -1,0 +1,46 @@
+# Shared by scripts/run and scripts/test: installs missing Debian packages and builds.
+# Sourced, not run.
+
+ORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Build and run: FLTK 1.3 (Debian's CMake module needs fluid too), GL/GLU, Mesa.
+ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-dev
+                       libglu1-mesa-dev libgl1-mesa-dri libx11-dev)
+# Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool.
+ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
+                      x11-utils)
+
+# Installs whichever of the named packages are missing: with apt-get as root, through sudo
+# when it needs no password, and otherwise prints the command to run and fails.
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'ok installed' || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if ! command -v apt-get >/dev/null 2>&1; then
+        echo "Please install these packages (Debian names): ${missing[*]}" >&2
+        return 1
+    fi
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+            sudo=(sudo)
+        else
+            echo "Missing packages. Run:" >&2
+            echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+    echo "Installing ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# build_tree DIR [cmake options...]: configures (once) and builds into DIR.
+build_tree() {
+    local dir=$1
+    shift
+    cmake -S "$ORVANE_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir"
+}

@@ -1,0 +1,91 @@
+#include "app/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+struct Row {
+    const char* name;
+    float minimum, maximum, step, value;
+};
+
+// The table as a person sees it in the program, row by row.
+const Row kExpected[] = {
+    {"X Position", -5, 5, 0.1f, 0},          {"Y Position", -5, 5, 0.1f, 0},
+    {"Z Position", -5, 5, 0.1f, 0},          {"Animation", 0, 200, 1, 0},
+    {"Dodecahedron 0n/Off", 0, 1, 1, 0},     {"Fire 0n/Off", 0, 1, 1, 0},
+    {"Chest Angle", -15, 10, 0.5f, -13},     {"Neck Angle", -15, 10, 0.5f, -13},
+    {"Head Angle", -30, 30, 1, 0},           {"Tail", -14, 15, 0.5f, 5},
+    {"Tail Base", -14, 15, 0.5f, 0},         {"Wing Span", 10, 70, 1, 35},
+    {"Wing Flap", 23, 70, 1, 30},            {"RF Tight", 0, 90, 1, 30},
+    {"RF Shin", 30, 150, 1, 100},            {"RF Ankle", -100, 60, 1, -70},
+    {"LF Tight", 0, 90, 1, 60},              {"LF Shin", 30, 150, 1, 40},
+    {"LF Ankle", -100, 60, 1, -70},          {"RB Tight", 40, 100, 1, 60},
+    {"RB Shin", 30, 150, 1, 40},             {"RB Ankle", -100, 60, 1, -70},
+    {"LB Tight", 0, 90, 1, 50},              {"LB Shin", 30, 150, 1, 100},
+    {"LB Ankle", -100, 60, 1, -70},
+};
+} // namespace
+
+TEST(Controls, TableHoldsTheTwentyFiveRowsInIndexOrder) {
+    static_assert(control::Count == 25, "the creature has 25 controls");
+    ASSERT_EQ(sizeof kExpected / sizeof kExpected[0], size_t(control::Count));
+    ControlSpec controls[control::Count];
+    buildControlTable(controls);
+    for (int i = 0; i < control::Count; ++i) {
+        SCOPED_TRACE(kExpected[i].name);
+        EXPECT_STREQ(controls[i].name, kExpected[i].name);
+        EXPECT_EQ(controls[i].minimum, kExpected[i].minimum);
+        EXPECT_EQ(controls[i].maximum, kExpected[i].maximum);
+        EXPECT_EQ(controls[i].step, kExpected[i].step);
+        EXPECT_EQ(controls[i].value, kExpected[i].value);
+    }
+}
+
+TEST(Controls, EnumNamesTheRowsOtherModulesReadByIndex) {
+    ControlSpec controls[control::Count];
+    buildControlTable(controls);
+    EXPECT_STREQ(controls[control::Animation].name, "Animation");
+    EXPECT_STREQ(controls[control::FireSwitch].name, "Fire 0n/Off");
+    EXPECT_STREQ(controls[control::HeadAngle].name, "Head Angle");
+    EXPECT_STREQ(controls[control::Tail].name, "Tail");
+    EXPECT_STREQ(controls[control::TailBase].name, "Tail Base");
+    EXPECT_STREQ(controls[control::WingSpan].name, "Wing Span");
+    EXPECT_STREQ(controls[control::RFThigh].name, "RF Tight");
+    EXPECT_STREQ(controls[control::RBThigh].name, "RB Tight");
+    EXPECT_STREQ(controls[control::LBAnkle].name, "LB Ankle");
+}
+
+TEST(ControlSpec, DefaultsAndCopies) {
+    ControlSpec fresh;
+    EXPECT_EQ(fresh.minimum, 0.0f);
+    EXPECT_EQ(fresh.maximum, 1.0f);
+    EXPECT_EQ(fresh.step, 0.1f);
+    EXPECT_EQ(fresh.value, 0.0f);
+
+    ControlSpec tail("Tail", -14, 15, 0.5f, 5);
+    ControlSpec copy(tail);
+    fresh = tail;
+    for (const ControlSpec* spec : {&copy, &fresh}) {
+        EXPECT_STREQ(spec->name, "Tail");
+        EXPECT_EQ(spec->minimum, -14.0f);
+        EXPECT_EQ(spec->maximum, 15.0f);
+        EXPECT_EQ(spec->step, 0.5f);
+        EXPECT_EQ(spec->value, 5.0f);
+    }
+    // The rest of the field is padded with NULs, whatever it held before.
+    for (size_t i = std::strlen("Tail"); i < sizeof fresh.name; ++i) ASSERT_EQ(fresh.name[i], '\0');
+
+    ControlSpec& self = tail;
+    tail = self;
+    EXPECT_STREQ(tail.name, "Tail");
+    EXPECT_EQ(tail.value, 5.0f);
+}
+
+TEST(ControlSpec, OverlongNameIsCutInsideTheField) {
+    const std::string longName(200, 'x');
+    ControlSpec spec(longName.c_str(), 0, 1, 1, 0);
+    EXPECT_EQ(std::strlen(spec.name), sizeof spec.name - 1);
+}

@@ -1,0 +1,196 @@
+#include "support/AppFixture.h"
+
+#include "drawing/DrawSettings.h"
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Pack.H>
+#include <FL/Fl_Scroll.H>
+#include <FL/Fl_Value_Slider.H>
+
+#include <string>
+
+TEST(ModelerWindow, BuildsBothWindowsWithTheirLayout) {
+    ModelerWindow record;
+    EXPECT_STREQ(record.mainWindow->label(), "Orvane Modeler (SP04)");
+    EXPECT_EQ(record.mainWindow->w(), 395);
+    EXPECT_EQ(record.mainWindow->h(), 326);
+    EXPECT_EQ(record.mainWindow->user_data(), &record);
+    EXPECT_EQ(record.mainWindow->when(), FL_WHEN_NEVER);
+    EXPECT_EQ(record.mainWindow->resizable(), record.controlList);
+    EXPECT_EQ(record.bitmapChooser, nullptr);
+
+    auto geometry = [](Fl_Widget* w) {
+        return std::to_string(w->x()) + "," + std::to_string(w->y()) + " " +
+               std::to_string(w->w()) + "x" + std::to_string(w->h());
+    };
+    EXPECT_EQ(geometry(record.menuBar), "0,0 395x25");
+    EXPECT_EQ(geometry(record.controlList), "0,25 140x300");
+    EXPECT_EQ(geometry(record.sliderScroll), "145,25 250x300");
+    EXPECT_EQ(geometry(record.sliderPack), "145,25 225x300");
+    EXPECT_EQ(record.menuBar->parent(), record.mainWindow);
+    EXPECT_EQ(record.controlList->parent(), record.mainWindow);
+    EXPECT_EQ(record.sliderPack->parent(), record.sliderScroll);
+    EXPECT_EQ(record.sliderPack->children(), 0);
+
+    EXPECT_STREQ(record.controlList->label(), "Controls");
+    EXPECT_EQ(record.controlList->type(), FL_MULTI_BROWSER);
+    EXPECT_EQ(record.controlList->textsize(), 10);
+    EXPECT_EQ(record.sliderScroll->type(), Fl_Scroll::VERTICAL_ALWAYS);
+    EXPECT_EQ(record.sliderScroll->when(), FL_WHEN_CHANGED);
+
+    EXPECT_STREQ(record.modelWindow->label(), "Model");
+    EXPECT_EQ(record.modelWindow->w(), 340);
+    EXPECT_EQ(record.modelWindow->h(), 296);
+    EXPECT_EQ(record.modelWindow->user_data(), &record);
+    EXPECT_EQ(record.modelWindow->when(), FL_WHEN_NEVER);
+    EXPECT_EQ(geometry(record.view), "0,0 340x295");
+    EXPECT_STREQ(record.view->label(), "ModelerView");
+    EXPECT_EQ(record.modelWindow->resizable(), record.view);
+    EXPECT_FALSE(record.mainWindow->shown());
+    EXPECT_FALSE(record.modelWindow->shown());
+}
+
+TEST(ModelerWindow, MenuTableHasTwentyRowsWithTheirMarks) {
+    struct Row {
+        const char* label;
+        int flags;
+        bool command;
+    };
+    const Row rows[20] = {
+        {"File", FL_SUBMENU, false},
+        {"Save Raytracer File", 0, true},
+        {"Save Bitmap File", FL_MENU_DIVIDER, true},
+        {"Open Position File", 0, true},
+        {"Save Position File", FL_MENU_DIVIDER, true},
+        {"Exit", 0, true},
+        {nullptr, 0, false},
+        {"View", FL_SUBMENU, false},
+        {"Normal", FL_MENU_RADIO | FL_MENU_VALUE, true},
+        {"Flat Shaded", FL_MENU_RADIO, true},
+        {"Wireframe", FL_MENU_RADIO | FL_MENU_DIVIDER, true},
+        {"High Quality", FL_MENU_RADIO, true},
+        {"Medium Quality", FL_MENU_RADIO | FL_MENU_VALUE, true},
+        {"Low Quality", FL_MENU_RADIO, true},
+        {"Poor Quality", FL_MENU_RADIO, true},
+        {nullptr, 0, false},
+        {"Animate", FL_SUBMENU, false},
+        {"Enable", FL_MENU_TOGGLE, true},
+        {nullptr, 0, false},
+        {nullptr, 0, false},
+    };
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const Fl_Menu_Item& item = modelerMenu[i];
+        if (rows[i].label)
+            EXPECT_STREQ(item.label(), rows[i].label);
+        else
+            EXPECT_EQ(item.label(), nullptr);
+        EXPECT_EQ(item.flags, rows[i].flags);
+        EXPECT_EQ(item.callback() != nullptr, rows[i].command);
+        EXPECT_EQ(item.user_data(), nullptr);
+        EXPECT_EQ(item.shortcut(), 0);
+        if (rows[i].label) {
+            EXPECT_EQ(item.labeltype(), FL_NORMAL_LABEL);
+            EXPECT_EQ(item.labelfont(), 0);
+            EXPECT_EQ(item.labelsize(), 14);
+            EXPECT_EQ(item.labelcolor(), 0u);
+        }
+    }
+    EXPECT_EQ(animateEnableItem, &modelerMenu[17]);
+}
+
+class ModelerWindowCommands : public AppFixture {
+protected:
+    // Picks an item as the toolkit does: marks updated first, then the callback.
+    void pick(int row) { window->menuBar->picked(&modelerMenu[row]); }
+    bool marked(int row) const { return modelerMenu[row].value() != 0; }
+};
+
+TEST_F(ModelerWindowCommands, ViewItemsSetStyleAndDetailAndRedraw) {
+    showWindows();
+    struct Case {
+        int row;
+        ShadeMode shade;
+        DetailLevel detail;
+    };
+    const Case cases[] = {
+        {10, Wireframe, Medium}, {13, Wireframe, Low}, {9, Flat, Low},  {11, Flat, High},
+        {8, Smooth, High},       {14, Smooth, Poor},   {8, Smooth, Poor}, {12, Smooth, Medium},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(modelerMenu[c.row].label());
+        clearDamage();
+        pick(c.row);
+        EXPECT_EQ(DrawSettings::Get()->shadeMode, c.shade);
+        EXPECT_EQ(DrawSettings::Get()->detailLevel, c.detail);
+        EXPECT_TRUE(marked(c.row));
+        EXPECT_NE(window->view->damage(), 0); // also when the item was marked already
+        clearDamage();
+    }
+}
+
+TEST_F(ModelerWindowCommands, RadioGroupsAreSplitByTheDivider) {
+    pick(10); // "Wireframe"
+    EXPECT_FALSE(marked(8));
+    EXPECT_TRUE(marked(10));
+    EXPECT_TRUE(marked(12)); // "Medium Quality" stays
+    pick(13);                // "Low Quality"
+    EXPECT_TRUE(marked(10));
+    EXPECT_TRUE(marked(13));
+    EXPECT_FALSE(marked(12));
+}
+
+TEST_F(ModelerWindowCommands, EnableCopiesItsMarkIntoAnimating) {
+    for (bool expected : {true, false, true}) {
+        pick(17);
+        EXPECT_EQ(marked(17), expected);
+        EXPECT_EQ(app->animating, expected);
+    }
+}
+
+TEST_F(ModelerWindowCommands, ControlListShowsExactlyTheSelectedControls) {
+    window->controlList->select(control::Tail + 1);
+    window->controlList->select(control::XPosition + 1);
+    window->controlList->do_callback();
+    for (int i = 0; i < control::Count; ++i) {
+        const bool shown = i == control::Tail || i == control::XPosition;
+        EXPECT_EQ(app->sliderLabels[i]->visible() != 0, shown) << i;
+        EXPECT_EQ(app->sliders[i]->visible() != 0, shown) << i;
+    }
+
+    window->controlList->deselect();
+    window->controlList->do_callback();
+    for (int i = 0; i < control::Count; ++i) EXPECT_FALSE(app->sliders[i]->visible()) << i;
+}
+
+TEST_F(ModelerWindowCommands, CloseRequestOfEitherWindowHidesBoth) {
+    for (int which = 0; which < 2; ++which) {
+        showWindows();
+        Fl_Window* closed = which == 0 ? window->mainWindow : window->modelWindow;
+        Fl::handle(FL_CLOSE, closed); // what the window manager's close button sends
+        EXPECT_FALSE(window->mainWindow->shown());
+        EXPECT_FALSE(window->modelWindow->shown());
+    }
+}
+
+TEST_F(ModelerWindowCommands, EscapeClosesNothing) {
+    showWindows();
+    for (Fl_Window* w : {window->mainWindow, window->modelWindow}) {
+        Fl::e_keysym = FL_Escape;
+        Fl::e_length = 0;
+        Fl::handle(FL_KEYBOARD, w);
+        Fl::handle(FL_SHORTCUT, w);
+        w->do_callback(); // the toolkit's Escape shortcut reaches the callback like this
+    }
+    EXPECT_TRUE(window->mainWindow->shown());
+    EXPECT_TRUE(window->modelWindow->shown());
+}
+
+TEST_F(ModelerWindowCommands, ExitHidesBothWindows) {
+    showWindows();
+    pick(5);
+    EXPECT_FALSE(window->mainWindow->shown());
+    EXPECT_FALSE(window->modelWindow->shown());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/Controls.h"
+#include "app/ModelerApplication.h"
+#include "app/ModelerWindow.h"
+#include "viewing/ModelerView.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+
+#include "support/GlContext.h"
+
+#include <gtest/gtest.h>
+
+// A view that draws only the frame set-up: the shell does not depend on the creature.
+inline ModelerView* makePlainView(int x, int y, int w, int h, const char* label) {
+    return new ModelerView(x, y, w, h, label);
+}
+
+// The application set up with the real control table, as main() does it.
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        buildControlTable(controls);
+        app = ModelerApplication::Get();
+        app->Setup(makePlainView, controls, control::Count);
+        window = app->window.get();
+    }
+
+    // Shows both windows off-screen, so that redraw() requests show as damage. Tests clear
+    // the view's damage themselves before the step they check: off-screen windows get no
+    // expose events, so waiting for the toolkit to draw them proves nothing.
+    void showWindows() {
+        for (Fl_Window* w : {window->mainWindow, window->modelWindow}) {
+            w->border(0);
+            w->position(-2000, -2000);
+        }
+        window->Show();
+        while (!window->view->shown() || !window->mainWindow->shown()) Fl::wait(0.01);
+        Fl::check();
+    }
+
+    void clearDamage() { window->view->clear_damage(); }
+
+    ControlSpec controls[control::Count];
+    ModelerApplication* app = nullptr;
+    ModelerWindow* window = nullptr;
+};

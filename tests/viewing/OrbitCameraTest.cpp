@@ -1,0 +1,188 @@
+#include "viewing/OrbitCamera.h"
+
+#include "support/GlContext.h"
+
+#include <FL/gl.h>
+#include <GL/glu.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+void expectNear(const Vector3& v, float x, float y, float z, float tolerance = 1e-5f) {
+    EXPECT_NEAR(v.x, x, tolerance);
+    EXPECT_NEAR(v.y, y, tolerance);
+    EXPECT_NEAR(v.z, z, tolerance);
+}
+
+// The camera's matrix as OpenGL ends up holding it.
+std::vector<double> appliedMatrix(OrbitCamera& camera) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    camera.applyView();
+    return currentMatrix();
+}
+
+bool allFinite(const std::vector<double>& m) {
+    for (double v : m)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+} // namespace
+
+TEST(OrbitCamera, StartsBehindTheOriginSlightlyAbove) {
+    OrbitCamera camera;
+    EXPECT_EQ(camera.getElevation(), 0.2f);
+    EXPECT_EQ(camera.getAzimuth(), 3.1415927f);
+    EXPECT_EQ(camera.getDolly(), -20.0f);
+    EXPECT_EQ(camera.getTwist(), 0.0f);
+    expectNear(camera.getLookAt(), 0, 0, 0);
+    expectNear(camera.position, 0.0000017f, 3.9733865f, 19.601332f);
+    expectNear(camera.upVector, 0, 1, 0);
+    EXPECT_FALSE(camera.dirty);
+    EXPECT_EQ(camera.mouseAction, ActionNone);
+}
+
+TEST(OrbitCamera, SetElevationAddsTwoPiOnceToNegativeValues) {
+    struct Case {
+        float set, stored;
+    };
+    const Case cases[] = {{-0.5f, 5.7831855f}, {-7.0f, -0.7168145f}, {7.0f, 7.0f}, {0.3f, 0.3f}};
+    for (const Case& c : cases) {
+        OrbitCamera camera;
+        camera.setElevation(c.set);
+        EXPECT_NEAR(camera.getElevation(), c.stored, 1e-6f) << c.set;
+        EXPECT_TRUE(camera.dirty);
+    }
+}
+
+TEST(OrbitCamera, UpVectorFlipsBetweenTheTwoPoles) {
+    struct Case {
+        float elevation, up;
+    };
+    const Case cases[] = {{2.0f, -1}, {1.5707964f, 1}, {4.712389f, 1}, {8.0f, -1},
+                          {-7.0f, 1}, {4.0f, -1},      {5.0f, 1},      {0.2f, 1}};
+    for (const Case& c : cases) {
+        OrbitCamera camera;
+        camera.setElevation(c.elevation);
+        camera.updateEye();
+        EXPECT_FALSE(camera.dirty);
+        expectNear(camera.upVector, 0, c.up, 0);
+    }
+}
+
+TEST(OrbitCamera, GesturesMoveTheEyeByTheirFactors) {
+    struct Case {
+        const char* name;
+        CameraAction action;
+        int pressX, pressY, dragX, dragY;
+        float elevation, azimuth, dolly;
+        Vector3 lookAt;
+    };
+    const Case cases[] = {
+        {"orbit right", ActionRotate, 100, 100, 190, 100, 0.2f, 2.1415927f, -20, {}},
+        {"orbit down", ActionRotate, 100, 100, 100, 190, 1.2f, 3.1415927f, -20, {}},
+        {"dolly down", ActionDolly, 0, 0, 0, 100, 0.2f, 3.1415927f, -28, {}},
+        {"dolly up", ActionDolly, 0, 0, 0, -100, 0.2f, 3.1415927f, -12, {}},
+        {"pan right", ActionTranslate, 0, 0, 10, 0, 0.2f, 3.1415927f, -20, {-0.3f, 0, 0}},
+        {"pan down", ActionTranslate, 0, 0, 0, 10, 0.2f, 3.1415927f, -20, {0, 0.29402f, -0.0596f}},
+        {"no action", ActionNone, 0, 0, 50, 50, 0.2f, 3.1415927f, -20, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrbitCamera camera;
+        camera.mousePressed(c.action, c.pressX, c.pressY);
+        camera.mouseDragged(c.dragX, c.dragY);
+        EXPECT_NEAR(camera.getElevation(), c.elevation, 1e-5f);
+        EXPECT_NEAR(camera.getAzimuth(), c.azimuth, 1e-5f);
+        EXPECT_NEAR(camera.getDolly(), c.dolly, 1e-4f);
+        expectNear(camera.getLookAt(), c.lookAt.x, c.lookAt.y, c.lookAt.z);
+        expectNear(camera.lastMousePosition, float(c.dragX), float(c.dragY), 0);
+    }
+}
+
+TEST(OrbitCamera, DragsAccumulateFromTheLastPointerPosition) {
+    OrbitCamera camera;
+    camera.mousePressed(ActionRotate, 100, 100);
+    camera.mouseDragged(145, 100);
+    camera.mouseDragged(190, 100);
+    EXPECT_NEAR(camera.getAzimuth(), 2.1415927f, 1e-5f);
+    camera.mouseReleased(190, 100);
+    EXPECT_EQ(camera.mouseAction, ActionNone);
+
+    camera.mouseDragged(400, 400); // after the release: only the pointer is tracked
+    EXPECT_NEAR(camera.getAzimuth(), 2.1415927f, 1e-5f);
+    EXPECT_NEAR(camera.getElevation(), 0.2f, 1e-6f);
+    expectNear(camera.lastMousePosition, 400, 400, 0);
+
+    // A new press restarts the tracking at its own position.
+    camera.mousePressed(ActionDolly, 0, 0);
+    camera.mouseDragged(0, 100);
+    EXPECT_NEAR(camera.getDolly(), -28.0f, 1e-4f);
+}
+
+TEST(OrbitCamera, AppliedViewIsTheStandardLookAt) {
+    GlContext gl;
+    OrbitCamera camera;
+    camera.setLookAt(Vector3(1, 2, -3));
+    camera.setAzimuth(0.7f);
+    const std::vector<double> ours = appliedMatrix(camera);
+    EXPECT_FALSE(camera.dirty);
+
+    glLoadIdentity();
+    gluLookAt(camera.position.x, camera.position.y, camera.position.z, 1, 2, -3, 0, 1, 0);
+    const std::vector<double> reference = currentMatrix();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(ours[i], reference[i], 1e-5) << i;
+}
+
+TEST(OrbitCamera, ApplyViewMultipliesOntoTheCurrentMatrix) {
+    GlContext gl;
+    OrbitCamera camera;
+    const std::vector<double> alone = appliedMatrix(camera);
+    glLoadIdentity();
+    glTranslated(0, 0, -5);
+    camera.applyView();
+    const std::vector<double> after = currentMatrix();
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(after[i], alone[i], 1e-6) << i;
+    EXPECT_NEAR(after[14], alone[14] - 5, 1e-5);
+}
+
+TEST(OrbitCamera, TwistIsCarriedButTakesNoPartInTheView) {
+    GlContext gl;
+    OrbitCamera camera;
+    const std::vector<double> before = appliedMatrix(camera);
+    camera.setTwist(1.25f);
+    EXPECT_EQ(camera.getTwist(), 1.25f);
+    EXPECT_EQ(appliedMatrix(camera), before);
+    expectNear(camera.upVector, 0, 1, 0);
+}
+
+TEST(OrbitCamera, DegenerateViewsKeepTheLastSoundBasis) {
+    GlContext gl;
+    OrbitCamera camera;
+    const std::vector<double> sound = appliedMatrix(camera);
+
+    // The eye on the look-at point, and the eye exactly above it.
+    camera.setDolly(0);
+    const std::vector<double> onPoint = appliedMatrix(camera);
+    ASSERT_TRUE(allFinite(onPoint));
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(onPoint[i], sound[i], 1e-6) << i;
+
+    OrbitCamera overPole;
+    overPole.setElevation(1.5707964f);
+    ASSERT_TRUE(allFinite(appliedMatrix(overPole)));
+
+    // Once the view is sound again, it is used.
+    camera.setDolly(-20);
+    EXPECT_EQ(appliedMatrix(camera), sound);
+}
+
+TEST(OrbitCamera, PanWithTheEyeOnTheLookAtPointLeavesItInPlace) {
+    OrbitCamera camera;
+    camera.setLookAt(Vector3(1, 2, 3));
+    camera.setDolly(0);
+    camera.mousePressed(ActionTranslate, 0, 0);
+    camera.mouseDragged(10, 10);
+    expectNear(camera.getLookAt(), 1, 2, 3);
+}
