@@ -172,7 +172,7 @@ void ModelerWindow::saveRaytracerFile() {
     }
     // The view's context is current once it has been drawn; every shape writes a record.
     view->draw();
-    endRayFile();
+    if (!endRayFile()) fl_alert("Error writing file \"%s\".", path);
 }
 
 void ModelerWindow::saveBitmapFile() {

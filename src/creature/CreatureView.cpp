@@ -1,10 +1,268 @@
 #include "creature/CreatureView.h"
 
+#include "creature/Notation.h"
+#include "drawing/DrawSettings.h"
+
+using namespace creature;
+
 CreatureView::CreatureView(int x, int y, int w, int h, const char* label)
     : ModelerView(x, y, w, h, label) {}
-
-void CreatureView::draw() { ModelerView::draw(); }
 
 ModelerView* makeCreatureView(int x, int y, int w, int h, const char* label) {
     return new CreatureView(x, y, w, h, label);
 }
+
+// clang-format off
+void CreatureView::draw() {
+    ModelerView::draw();
+    // The pose is written before anything is read, so the whole frame shows it.
+    if (valueOf(control::Animation) != 0) applyAnimation();
+
+    const double a = 1.0;
+    materialAmbient(0.1f, 0.1f, 0.1f);
+    materialDiffuse(0.2f, 0.7f, 0.5f);
+    push(); // the creature
+        Sphere(a); // the chest
+        if (valueOf(control::DodecahedronSwitch) == 1) {
+            push();
+                T(-a / 3, 3 * a, 0);
+                drawDodecahedron(a / 3);
+            pop();
+        }
+        drawNeckAndHead(a);
+        drawBackHindLegsAndTail(a);
+        drawFrontLegs(a);
+        drawWings(a);
+    pop();
+}
+
+void CreatureView::drawNeckAndHead(double a) {
+    push();
+        for (int i = 0; i < 6; ++i) {
+            const double r1 = (10 - i) * a / 12, r2 = (9 - i) * a / 12;
+            // Rotations accumulate: the neck bends by three times each angle.
+            Rx(valueOf(i < 3 ? control::ChestAngle : control::NeckAngle));
+            Cyl(a / 2, r1, r2);
+            push();
+                T(0, (r1 + r2) / 2, a / 4);
+                S(0.9 - 0.05 * i);
+                drawSpike(a);
+            pop();
+            T(0, 0, a / 2);
+            Sphere(r2);
+        }
+        drawHead(a);
+    pop();
+}
+
+void CreatureView::drawHead(double a) {
+    push();
+        // Undo the bend of the neck first, so the head keeps the chest's orientation.
+        Rx(-3 * valueOf(control::NeckAngle) - 3 * valueOf(control::ChestAngle));
+        Rx(-valueOf(control::HeadAngle));
+        Sphere(7 * a / 12);
+        push(); // cheek at +x
+            T(a / 6, -a / 8, a / 6);
+            Sphere(5 * a / 12);
+            Ry(-10);
+            Cyl(a, 4 * a / 12, 2 * a / 12);
+        pop();
+        push(); // cheek at -x
+            T(-a / 6, -a / 8, a / 6);
+            Sphere(5 * a / 12);
+            Ry(10);
+            Cyl(a, 4 * a / 12, 2 * a / 12);
+        pop();
+        push(); // muzzle
+            T(0, -a / 8, a / 6);
+            Rx(-6);
+            Cyl(a, 5 * a / 12, 2 * a / 12);
+        pop();
+        for (const double side : {1.0, -1.0}) { // eye at +x, then at -x
+            push();
+                T(side * 0.3 * a, 0.16 * a, 0.38 * a);
+                materialDiffuse(1, 1, 1);
+                Sphere(a / 7);
+                push(); // pupil
+                    materialDiffuse(0, 0, 0);
+                    T(0, 0, a / 9);
+                    Cyl(0.05 * a, a / 11, 0);
+                pop();
+                materialDiffuse(0.2f, 0.7f, 0.5f);
+                push(); // brow ridge
+                    T(0, 0.13 * a, 0.1 * a);
+                    Ry(side * -50);
+                    T(0, 0, -0.3 * a);
+                    Cyl(a / 2, a / 10, a / 14);
+                    Sphere(a / 10);
+                    T(0, 0, a / 2);
+                    Sphere(a / 14);
+                pop();
+            pop();
+        }
+        push(); // nose
+            T(0, 0, 1.2 * a);
+            push();
+                T(0, 0.05 * a, 0);
+                Sphere(a / 7);
+            pop();
+            Ry(90);
+            Rz(180);
+            S(0.7);
+            push();
+                Rx(-25);
+                T(0, 0, 0.2 * a);
+                Ry(-50);
+                drawSpike(a);
+            pop();
+            push();
+                Rx(25);
+                T(0, 0, -0.2 * a);
+                Ry(50);
+                drawSpike(a);
+            pop();
+        pop();
+        push(); // horn at +x
+            T(0.6 * a, 0.16 * a, -0.38 * a);
+            Rx(-100);
+            Ry(-30);
+            Rz(-30);
+            S(1.2);
+            drawSpike(a);
+        pop();
+        push(); // horn at -x
+            T(-0.6 * a, 0.16 * a, -0.38 * a);
+            Rx(-100);
+            Ry(30);
+            Rz(30);
+            S(1.2);
+            drawSpike(a);
+        pop();
+        push(); // whiskers
+            push();
+                T(0.1 * a, 0, a);
+                Rx(-90);
+                Ry(30);
+                drawWhisker(a);
+            pop();
+            push();
+                T(-0.1 * a, 0, a);
+                Rx(-90);
+                Rz(180);
+                Ry(30);
+                drawWhisker(a);
+            pop();
+        pop();
+    pop();
+}
+
+void CreatureView::drawBackHindLegsAndTail(double a) {
+    push();
+        Ry(180); // from here +z points backwards
+        T(0, 0, 0.4 * a);
+        for (int i = 0; i < 4; ++i) { // the back is straight
+            const double r1 = (18 - i) * a / 21, r2 = (17 - i) * a / 21;
+            Cyl(a / 2, r1, r2);
+            push();
+                T(0, (r1 + r2) / 2, a / 4);
+                drawSpike(a);
+            pop();
+            T(0, 0, a / 2);
+            Sphere(r2);
+        }
+        push(); // hind leg on the -x side of this frame: the creature's left
+            T(-0.2 * a, 0, a / 3);
+            Sphere(2 * a / 3);
+            Ry(180);
+            drawLeg(a, valueOf(control::LBThigh), valueOf(control::LBShin),
+                    valueOf(control::LBAnkle), 0.25 * a, 0.4 * a);
+        pop();
+        push(); // hind leg on the +x side: the creature's right
+            T(0.2 * a, 0, a / 3);
+            Sphere(2 * a / 3);
+            Ry(180);
+            drawLeg(a, valueOf(control::RBThigh), valueOf(control::RBShin),
+                    valueOf(control::RBAnkle), -0.25 * a, 0.4 * a);
+        pop();
+        drawTail(a);
+    pop();
+}
+
+void CreatureView::drawTail(double a) {
+    push();
+        Sphere(2 * a / 3);
+        push();
+            for (int i = 0; i < 16; ++i) {
+                const double r1 = (20 - i) * a / 30, r2 = (19 - i) * a / 30;
+                // Both rotations at every joint: "Tail" curls, "Tail Base" swings sideways.
+                Rx(valueOf(control::Tail));
+                Ry(valueOf(control::TailBase));
+                Cyl(a / 2, r1, r2);
+                push();
+                    T(0, (r1 + r2) / 2, a / 4);
+                    S(1 - i / 32.0);
+                    drawSpike(a);
+                pop();
+                T(0, 0, a / 2);
+                Sphere(r2);
+            }
+            push(); // the tip
+                T(0, 0, 0.4 * a);
+                Rx(90);
+                Rx(0.7 * valueOf(control::Tail));
+                S(1.5);
+                drawSpike(a);
+            pop();
+        pop();
+    pop();
+}
+
+void CreatureView::drawFrontLegs(double a) {
+    push(); // right front leg
+        T(-0.2 * a, 0, a / 3);
+        Sphere(5 * a / 6);
+        drawLeg(a, valueOf(control::RFThigh), valueOf(control::RFShin),
+                valueOf(control::RFAnkle), -0.25 * a, 4 * a / 7);
+    pop();
+    push(); // left front leg
+        T(0.2 * a, 0, a / 3);
+        Sphere(5 * a / 6);
+        drawLeg(a, valueOf(control::LFThigh), valueOf(control::LFShin),
+                valueOf(control::LFAnkle), 0.25 * a, 4 * a / 7);
+    pop();
+}
+
+// No push or pop between the fingers of a wing: each finger leaves its rotations on the
+// matrix, which fans the three out. The second thumb gets "Wing Span" itself, not its negation.
+void CreatureView::drawWings(double a) {
+    push(); // first wing: leans to +x for positive "Wing Flap"
+        Rx(-90);
+        Ry(valueOf(control::WingFlap));
+        T(0, 0, 2 * a / 3);
+        Cyl(3 * a, a / 4, a / 18); // the arm
+        T(0, 0, 3 * a);
+        Rx(90);
+        Ry(60);
+        drawWingThumb(a, valueOf(control::WingSpan));
+        Ry(valueOf(control::WingSpan));
+        drawWingFinger(a, valueOf(control::WingSpan));
+        drawWingFinger(a, valueOf(control::WingSpan));
+        drawWingFinger(a, valueOf(control::WingSpan));
+    pop();
+    push(); // second wing: leans to -x
+        Rx(-90);
+        Ry(-valueOf(control::WingFlap));
+        T(0, 0, 2 * a / 3);
+        Cyl(3 * a, a / 4, a / 18);
+        T(0, 0, 3 * a);
+        Rx(90);
+        Ry(90);
+        Ry(30);
+        drawWingThumb(a, valueOf(control::WingSpan));
+        glRotated(valueOf(control::WingSpan), 0, -1, 0);
+        drawWingFinger(a, -valueOf(control::WingSpan));
+        drawWingFinger(a, -valueOf(control::WingSpan));
+        drawWingFinger(a, -valueOf(control::WingSpan));
+    pop();
+}
+// clang-format on

@@ -1,13 +1,21 @@
 #include "drawing/RayFile.h"
 
 #include "drawing/DrawSettings.h"
+#include "files/ReplacingFile.h"
 
 #include <FL/gl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace {
+// The export is written beside its target and put in its place only when complete, so an
+// export that fails part-way (a full disk) leaves an earlier file of that name intact.
+std::unique_ptr<ReplacingFile> openFile;
+
 std::FILE* openRayFile() {
     std::FILE* file = DrawSettings::Get()->rayFile;
     if (!file) {
@@ -23,8 +31,18 @@ bool beginRayFile(const char* path) {
     if (!path) return false;
     DrawSettings* settings = DrawSettings::Get();
     if (settings->rayFile) endRayFile();
-    settings->rayFile = std::fopen(path, "w");
-    if (!settings->rayFile) return false;
+    // A folder would only be refused at the very end, when the finished file is renamed.
+    struct stat info;
+    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "Error: couldn't write %s: it is a folder\n", path);
+        return false;
+    }
+    openFile.reset(new ReplacingFile(path));
+    settings->rayFile = openFile->stream(); // the failure is reported already if null
+    if (!settings->rayFile) {
+        openFile.reset();
+        return false;
+    }
     std::fputs("VKT-raytracer 1.0\n\n"
                "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n"
                "directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n\n",
@@ -32,10 +50,13 @@ bool beginRayFile(const char* path) {
     return true;
 }
 
-void endRayFile() {
+bool endRayFile() {
     DrawSettings* settings = DrawSettings::Get();
-    if (settings->rayFile) std::fclose(settings->rayFile);
+    if (!settings->rayFile) return true;
     settings->rayFile = nullptr;
+    const bool written = openFile->commit();
+    openFile.reset();
+    return written;
 }
 
 void writeRayTransform() {

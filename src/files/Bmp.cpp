@@ -83,6 +83,7 @@ bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) 
             std::swap(row[p], row[p + 2]);
         written = std::fwrite(row.data(), 1, stride, out) == size_t(stride);
     }
+    // A failed fwrite leaves the stream in error, which commit() reports, naming the file.
     return file.commit();
 }
 

@@ -1,0 +1,106 @@
+#include "creature/CreatureFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+struct Pose {
+    double tailBase, wingFlap, chest, neck;
+};
+
+class Animation : public CreatureScene {
+protected:
+    void expectFixedPose() {
+        const struct {
+            control::Index index;
+            double value;
+        } fixed[] = {
+            {control::RFThigh, 40}, {control::RFShin, 135},  {control::RFAnkle, 4},
+            {control::LFThigh, 40}, {control::LFShin, 135},  {control::LFAnkle, 4},
+            {control::RBThigh, 45}, {control::RBShin, 135},  {control::RBAnkle, 6},
+            {control::LBThigh, 45}, {control::LBShin, 135},  {control::LBAnkle, 6},
+            {control::Tail, -1.5},  {control::WingSpan, 10}, {control::HeadAngle, 0},
+        };
+        for (const auto& f : fixed)
+            EXPECT_EQ(read(f.index), f.value) << "control " << f.index;
+    }
+    void expectPose(const Pose& p) {
+        EXPECT_DOUBLE_EQ(read(control::TailBase), p.tailBase);
+        EXPECT_EQ(read(control::WingFlap), p.wingFlap);
+        EXPECT_EQ(read(control::ChestAngle), p.chest);
+        EXPECT_EQ(read(control::NeckAngle), p.neck);
+    }
+};
+} // namespace
+
+TEST_F(Animation, FrameWritesThePoseOfTheAnimationValue) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double animation;
+        Pose pose;
+    };
+    const Case cases[] = {
+        {1, {1.92, 69, -2.5, 2.5}},
+        {49, {-1.92, 21, 1.5, -1.5}},
+        {50, {-2, 20, 2.5, -2.5}}, // below the "Wing Flap" slider's minimum, unclamped
+        {199, {1.92, 69, -1.5, 1.5}},
+        {200, {2, 70, -2.5, 2.5}},
+        {0.5, {2, 70, -2.5, 2.5}}, // not 0, so it animates; truncated to 0
+        {-60, {-2.8, 10, 3.5, -3.5}},
+        {49.99, {-1.92, 21, 1.5, -1.5}},
+        // Values only a position file can hold: beyond int, one cycle is all that counts.
+        {1e12 + 49, {-1.92, 21, 1.5, -1.5}},
+        {-1e12 - 60, {-2.8, 10, 3.5, -3.5}},
+        {inf, {2, 70, -2.5, 2.5}},
+        {std::nan(""), {2, 70, -2.5, 2.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Animation " << c.animation);
+        for (int i = control::ChestAngle; i < control::Count; ++i)
+            write(control::Index(i), 7);
+        write(control::Animation, c.animation);
+        view->draw();
+        expectFixedPose();
+        expectPose(c.pose);
+        EXPECT_EQ(read(control::XPosition), 0);
+        EXPECT_EQ(read(control::DodecahedronSwitch), 0);
+        EXPECT_EQ(read(control::FireSwitch), 0);
+    }
+}
+
+TEST_F(Animation, ZeroLeavesEveryControlAlone) {
+    write(control::WingSpan, 52);
+    write(control::RFAnkle, -33);
+    write(control::TailBase, 3.5);
+    view->draw();
+    for (int i = 0; i < control::Count; ++i) {
+        double expected = controls[i].value;
+        if (i == control::WingSpan) expected = 52;
+        if (i == control::RFAnkle) expected = -33;
+        if (i == control::TailBase) expected = 3.5;
+        EXPECT_EQ(read(control::Index(i)), expected) << "control " << i;
+    }
+}
+
+TEST_F(Animation, EveryFrameOverwritesTheUsersChange) {
+    write(control::Animation, 30);
+    view->draw();
+    write(control::WingSpan, 55); // as if the user moved the slider
+    view->draw();
+    EXPECT_EQ(read(control::WingSpan), 10);
+    // Back at 0 the last pose stays.
+    write(control::Animation, 0);
+    view->draw();
+    EXPECT_EQ(read(control::WingSpan), 10);
+    EXPECT_EQ(read(control::WingFlap), 40);
+}
+
+TEST_F(Animation, FrameShowsThePoseItWrote) {
+    write(control::Animation, 77);
+    ASSERT_EQ(exportFrame("animated.ray").error, "");
+    // The same pose set by hand, with the animation off, draws the same scene.
+    write(control::Animation, 0);
+    exportFrame("by-hand.ray");
+    EXPECT_EQ(readFile(folder.path("by-hand.ray")), readFile(folder.path("animated.ray")));
+    EXPECT_EQ(read(control::WingFlap), 47); // phase 1, k = 27
+}
