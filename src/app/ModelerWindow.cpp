@@ -26,9 +26,17 @@ template <void (ModelerWindow::*Command)()> void menuCommand(Fl_Widget* widget, 
     (windowOf(widget)->*Command)();
 }
 
+template <ShadeMode Style> void styleCommand(Fl_Widget* widget, void*) {
+    windowOf(widget)->drawStyle(Style);
+}
+
+template <DetailLevel Detail> void detailCommand(Fl_Widget* widget, void*) {
+    windowOf(widget)->detail(Detail);
+}
+
 void controlListChanged(Fl_Widget* widget, void*) { windowOf(widget)->showSelectedControls(); }
 
-#define ITEM(label, command, flags) {label, 0, menuCommand<&ModelerWindow::command>, nullptr, flags, FL_NORMAL_LABEL, 0, 14, 0}
+#define ITEM(label, callback, flags) {label, 0, callback, nullptr, flags, FL_NORMAL_LABEL, 0, 14, 0}
 #define SUBMENU(label) {label, 0, nullptr, nullptr, FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0}
 #define END_OF_MENU {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
 } // namespace
@@ -36,23 +44,23 @@ void controlListChanged(Fl_Widget* widget, void*) { windowOf(widget)->showSelect
 // clang-format off
 Fl_Menu_Item modelerMenu[20] = {
     SUBMENU("File"),
-        ITEM("Save Raytracer File", saveRaytracerFile, 0),
-        ITEM("Save Bitmap File",    saveBitmapFile,    FL_MENU_DIVIDER),
-        ITEM("Open Position File",  openPositionFile,  0),
-        ITEM("Save Position File",  savePositionFile,  FL_MENU_DIVIDER),
-        ITEM("Exit",                exit,              0),
+        ITEM("Save Raytracer File", menuCommand<&ModelerWindow::saveRaytracerFile>, 0),
+        ITEM("Save Bitmap File",    menuCommand<&ModelerWindow::saveBitmapFile>,    FL_MENU_DIVIDER),
+        ITEM("Open Position File",  menuCommand<&ModelerWindow::openPositionFile>,  0),
+        ITEM("Save Position File",  menuCommand<&ModelerWindow::savePositionFile>,  FL_MENU_DIVIDER),
+        ITEM("Exit",                menuCommand<&ModelerWindow::exit>,              0),
         END_OF_MENU,
     SUBMENU("View"),
-        ITEM("Normal",         drawNormal,     FL_MENU_RADIO | FL_MENU_VALUE),
-        ITEM("Flat Shaded",    drawFlatShaded, FL_MENU_RADIO),
-        ITEM("Wireframe",      drawWireframe,  FL_MENU_RADIO | FL_MENU_DIVIDER),
-        ITEM("High Quality",   highQuality,    FL_MENU_RADIO),
-        ITEM("Medium Quality", mediumQuality,  FL_MENU_RADIO | FL_MENU_VALUE),
-        ITEM("Low Quality",    lowQuality,     FL_MENU_RADIO),
-        ITEM("Poor Quality",   poorQuality,    FL_MENU_RADIO),
+        ITEM("Normal",         styleCommand<Smooth>,    FL_MENU_RADIO | FL_MENU_VALUE),
+        ITEM("Flat Shaded",    styleCommand<Flat>,      FL_MENU_RADIO),
+        ITEM("Wireframe",      styleCommand<Wireframe>, FL_MENU_RADIO | FL_MENU_DIVIDER),
+        ITEM("High Quality",   detailCommand<High>,     FL_MENU_RADIO),
+        ITEM("Medium Quality", detailCommand<Medium>,   FL_MENU_RADIO | FL_MENU_VALUE),
+        ITEM("Low Quality",    detailCommand<Low>,      FL_MENU_RADIO),
+        ITEM("Poor Quality",   detailCommand<Poor>,     FL_MENU_RADIO),
         END_OF_MENU,
     SUBMENU("Animate"),
-        ITEM("Enable", switchAnimation, FL_MENU_TOGGLE),
+        ITEM("Enable", menuCommand<&ModelerWindow::switchAnimation>, FL_MENU_TOGGLE),
         END_OF_MENU,
     END_OF_MENU,
 };
@@ -113,38 +121,14 @@ void ModelerWindow::exit() {
     modelWindow->hide();
 }
 
-void ModelerWindow::drawNormal() {
-    setShadeMode(Smooth);
+// Picking an item that is marked already redraws too, with the settings unchanged.
+void ModelerWindow::drawStyle(ShadeMode style) {
+    setShadeMode(style);
     view->redraw();
 }
 
-void ModelerWindow::drawFlatShaded() {
-    setShadeMode(Flat);
-    view->redraw();
-}
-
-void ModelerWindow::drawWireframe() {
-    setShadeMode(Wireframe);
-    view->redraw();
-}
-
-void ModelerWindow::highQuality() {
-    setDetailLevel(High);
-    view->redraw();
-}
-
-void ModelerWindow::mediumQuality() {
-    setDetailLevel(Medium);
-    view->redraw();
-}
-
-void ModelerWindow::lowQuality() {
-    setDetailLevel(Low);
-    view->redraw();
-}
-
-void ModelerWindow::poorQuality() {
-    setDetailLevel(Poor);
+void ModelerWindow::detail(DetailLevel level) {
+    setDetailLevel(level);
     view->redraw();
 }
 

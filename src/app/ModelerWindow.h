@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drawing/DrawSettings.h"
+
 class Fl_Browser;
 class Fl_File_Chooser;
 class Fl_Menu_Bar;
@@ -26,13 +28,8 @@ public:
     void savePositionFile();
     void exit();
     // View menu
-    void drawNormal();
-    void drawFlatShaded();
-    void drawWireframe();
-    void highQuality();
-    void mediumQuality();
-    void lowQuality();
-    void poorQuality();
+    void drawStyle(ShadeMode style);
+    void detail(DetailLevel level);
     // Animate menu
     void switchAnimation();
     // The control list: show the slider of every selected control, hide all others.
