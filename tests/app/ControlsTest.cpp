@@ -68,12 +68,12 @@ TEST(ControlSpec, DefaultsAndCopies) {
     ControlSpec tail("Tail", -14, 15, 0.5f, 5);
     ControlSpec copy(tail);
     fresh = tail;
-    for (const ControlSpec* spec : {&copy, &fresh}) {
-        EXPECT_STREQ(spec->name, "Tail");
-        EXPECT_EQ(spec->minimum, -14.0f);
-        EXPECT_EQ(spec->maximum, 15.0f);
-        EXPECT_EQ(spec->step, 0.5f);
-        EXPECT_EQ(spec->value, 5.0f);
+    for (const ControlSpec* record : {&copy, &fresh}) {
+        EXPECT_STREQ(record->name, "Tail");
+        EXPECT_EQ(record->minimum, -14.0f);
+        EXPECT_EQ(record->maximum, 15.0f);
+        EXPECT_EQ(record->step, 0.5f);
+        EXPECT_EQ(record->value, 5.0f);
     }
     // The rest of the field is padded with NULs, whatever it held before.
     for (size_t i = std::strlen("Tail"); i < sizeof fresh.name; ++i) ASSERT_EQ(fresh.name[i], '\0');
@@ -86,6 +86,6 @@ TEST(ControlSpec, DefaultsAndCopies) {
 
 TEST(ControlSpec, OverlongNameIsCutInsideTheField) {
     const std::string longName(200, 'x');
-    ControlSpec spec(longName.c_str(), 0, 1, 1, 0);
-    EXPECT_EQ(std::strlen(spec.name), sizeof spec.name - 1);
+    ControlSpec overlong(longName.c_str(), 0, 1, 1, 0);
+    EXPECT_EQ(std::strlen(overlong.name), sizeof overlong.name - 1);
 }
