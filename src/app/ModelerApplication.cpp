@@ -11,12 +11,23 @@
 #include <FL/Fl_Value_Slider.H>
 #include <FL/Fl_Window.H>
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 ModelerApplication* instance = nullptr;
 const double kTimerPeriod = 0.025; // seconds: at most 40 animation frames a second
 const int kControlRowHeight = 20;
+
+// The decimal a float step stands for: 0.1f widened to double is 0.10000000149..., which
+// the slider would take at face value and print with a dozen digits in its value box.
+double decimalStep(float step) {
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text - 1, step);
+    *end.ptr = '\0';
+    return std::strtod(text, nullptr);
+}
 } // namespace
 
 ModelerApplication* ModelerApplication::Get() {
@@ -51,7 +62,7 @@ void ModelerApplication::Setup(ViewFactory factory, const ControlSpec* controls,
         Fl_Value_Slider* slider = new Fl_Value_Slider(0, 0, width, kControlRowHeight);
         slider->type(FL_HOR_SLIDER);
         slider->bounds(controls[i].minimum, controls[i].maximum);
-        slider->step(controls[i].step);
+        slider->step(decimalStep(controls[i].step));
         slider->value(controls[i].value);
         slider->hide();
         sliders[i] = slider;

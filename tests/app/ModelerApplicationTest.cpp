@@ -49,12 +49,28 @@ TEST_F(ModelerApplicationSetup, BuildsOneListLineLabelAndSliderPerControl) {
         EXPECT_EQ(slider->type(), FL_HOR_SLIDER);
         EXPECT_EQ(slider->minimum(), double(controls[i].minimum));
         EXPECT_EQ(slider->maximum(), double(controls[i].maximum));
-        EXPECT_NEAR(slider->step(), controls[i].step, 1e-6); // the slider keeps it as a ratio
+        EXPECT_EQ(float(slider->step()), controls[i].step);
         EXPECT_EQ(app->ReadControl(i), double(controls[i].value));
         EXPECT_EQ(slider->w(), 225);
         EXPECT_EQ(slider->h(), 20);
         EXPECT_FALSE(slider->visible());
         EXPECT_EQ(slider->callback(), &ModelerApplication::SliderChanged);
+    }
+}
+
+TEST_F(ModelerApplicationSetup, SlidersShowTheirValuesWithTheDecimalsOfTheirStep) {
+    struct Case {
+        control::Index index;
+        const char* shown;
+    };
+    const Case cases[] = {{control::XPosition, "0.0"},
+                          {control::ChestAngle, "-13.0"},
+                          {control::WingSpan, "35"},
+                          {control::DodecahedronSwitch, "0"}};
+    for (const Case& c : cases) {
+        char text[128] = "";
+        app->sliders[c.index]->format(text);
+        EXPECT_STREQ(text, c.shown) << controls[c.index].name;
     }
 }
 

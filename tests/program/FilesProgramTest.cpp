@@ -1,0 +1,335 @@
+// The snapshot and the position files as a person meets them: File menu commands answered
+// in their choosers, the files they leave in the folder, and the picture in the "Model"
+// window before and after.
+
+#include "program/harness/Files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+
+// ---- Pictures ----
+
+// The same picture, allowing for a few pixels that a camera restored from six decimals may
+// round differently.
+bool looksLike(const Image& picture, const Image& reference) {
+    return picture.countDifferent(reference, 8) <= picture.width * picture.height / 1000;
+}
+// Plainly another picture: a turned camera changes thousands of pixels, a leg moved to the
+// end of its range several hundred.
+bool plainlyDiffers(const Image& picture, const Image& reference) {
+    return picture.countDifferent(reference, 8) > 300;
+}
+
+// ---- Position files ----
+
+// What a position file holds: the camera line and the control values, by index.
+struct Pose {
+    std::array<double, 7> camera; // elevation, azimuth, dolly, twist, look-at x, y, z
+    std::vector<double> controls;
+
+    static Pose initial() {
+        return {{0.2, 3.141593, -20, 0, 0, 0, 0},
+                {0,  0,   0,   0,  0,  0,   -13, -13, 0,   5,  0,   35, 30,
+                 30, 100, -70, 60, 40, -70, 60,  40,  -70, 50, 100, -70}};
+    }
+    Pose with(const std::string& control, double value) const {
+        Pose changed = *this;
+        changed.controls.at(layout::controlIndex(control)) = value;
+        return changed;
+    }
+
+    std::string text() const {
+        char line[256];
+        std::snprintf(line, sizeof line, "%f %f %f %f %f %f %f\n", camera[0], camera[1], camera[2],
+                      camera[3], camera[4], camera[5], camera[6]);
+        std::string text = line;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            std::snprintf(line, sizeof line, "%zu %f\n", i, controls[i]);
+            text += line;
+        }
+        return text;
+    }
+
+    static Pose parse(const std::string& text) {
+        std::istringstream in(text);
+        Pose pose{};
+        for (double& number : pose.camera)
+            in >> number;
+        size_t index;
+        double value;
+        while (in >> index >> value) {
+            if (index != pose.controls.size()) break;
+            pose.controls.push_back(value);
+        }
+        return pose;
+    }
+};
+
+void expectSamePose(const Pose& actual, const Pose& expected) {
+    for (size_t i = 0; i < expected.camera.size(); ++i)
+        EXPECT_NEAR(actual.camera[i], expected.camera[i], 2e-6) << "camera number " << i + 1;
+    ASSERT_EQ(actual.controls.size(), expected.controls.size());
+    for (size_t i = 0; i < expected.controls.size(); ++i)
+        EXPECT_NEAR(actual.controls[i], expected.controls[i], 2e-6)
+            << "\"" << layout::ControlNames[i] << "\"";
+}
+
+class Files : public ::testing::Test {
+protected:
+    // Clicks the control's line alone and waits for its slider; returns its value box.
+    Image revealAlone(const std::string& name) {
+        modeler.clickControl(name);
+        return modeler.waitForMain(
+            layout::sliderValueBox(0), [](const Image& value) { return !value.isUniform(); },
+            "the slider of \"" + name + "\"");
+    }
+    // Drags the first revealed slider from its middle to past one end.
+    void dragSliderToEnd(bool right) {
+        const int middle = layout::SliderValueBoxWidth +
+                           (layout::SliderPane.width - layout::SliderValueBoxWidth) / 2;
+        modeler.dragSlider(0, middle, right ? layout::SliderPane.width + 20 : -20);
+    }
+    Image waitForPicture(const Image& reference, const std::string& awaited) {
+        files::waitForModel(
+            modeler, [&](const Image& shown) { return looksLike(shown, reference); }, awaited);
+        return files::settledModel(modeler);
+    }
+    Image waitForChange(const Image& previous, const std::string& awaited) {
+        files::waitForModel(
+            modeler, [&](const Image& shown) { return plainlyDiffers(shown, previous); }, awaited);
+        return files::settledModel(modeler);
+    }
+    Pose savedPose(const std::string& name) {
+        files::run(modeler, files::SavePosition, name);
+        const std::string path =
+            name.find('/') == std::string::npos ? modeler.workFile(name) : name;
+        if (!files::waitForFile(path)) harnessFail("\"Save Position File\" wrote no " + path);
+        return Pose::parse(files::readText(path));
+    }
+
+    XServer server;
+    Modeler modeler{server};
+};
+
+// ---- Snapshot ----
+
+TEST_F(Files, SnapshotOfTheDefaultViewIsTheViewUpright) {
+    const Image shown = files::settledModel(modeler);
+    files::run(modeler, files::SaveBitmap, "view.bmp");
+    const std::string path = modeler.workFile("view.bmp");
+    ASSERT_TRUE(files::waitForFile(path)) << "no view.bmp in the working directory";
+
+    EXPECT_EQ(fs::file_size(path), 301974u); // 54 header bytes and 296 rows of 1020
+    const Image snapshot = files::loadBmpImage(path);
+    ASSERT_EQ(snapshot.width, 340);
+    ASSERT_EQ(snapshot.height, 296);
+    // The creature is far from symmetric top to bottom, so an image stored upside down
+    // cannot pass for the view.
+    ASSERT_TRUE(plainlyDiffers(files::flippedUpsideDown(shown), shown));
+    EXPECT_TRUE(looksLike(snapshot, shown))
+        << snapshot.countDifferent(shown, 8) << " pixels unlike the \"Model\" window";
+
+    // Taking it changes nothing on the screen, and the save leaves no other file behind.
+    EXPECT_EQ(files::settledModel(modeler).countDifferent(shown), 0);
+    EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{"view.bmp"});
+    EXPECT_EQ(modeler.stderrText(), "");
+}
+
+// While the "Model" window is minimised the program draws nothing into it, so changes made
+// then are still waiting to be drawn when the snapshot is taken.
+TEST_F(Files, SnapshotShowsChangesTheMinimisedViewHasNotDrawnYet) {
+    const std::string path = modeler.workFile("view.bmp");
+    files::run(modeler, files::SaveBitmap, "view.bmp");
+    ASSERT_TRUE(files::waitForFile(path));
+    const Image before = files::loadBmpImage(path);
+
+    files::minimise(modeler, modeler.modelWindow());
+    revealAlone("Wing Span");
+    dragSliderToEnd(true);
+    modeler.pickMenuItem("View", "Wireframe");
+    // The second chooser starts in the working directory again; the same name replaces
+    // the first file without a question.
+    files::run(modeler, files::SaveBitmap, "view.bmp");
+    Image snapshot;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (snapshot = files::loadBmpImage(path)).countDifferent(before) > 0; }, 10.0))
+        << "view.bmp was not replaced";
+
+    EXPECT_TRUE(plainlyDiffers(snapshot, before));
+    ASSERT_TRUE(waitUntil([&] { return server.isViewable(modeler.modelWindow()); }, 10.0))
+        << "the snapshot did not bring the \"Model\" window back";
+    // Drawn again on the screen, the view shows what the snapshot saved.
+    waitForPicture(snapshot, "the picture of the snapshot");
+    EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{"view.bmp"});
+    EXPECT_EQ(modeler.stderrText(), "");
+}
+
+// ---- Every command ----
+
+TEST_F(Files, CancellingAChooserDoesNothing) {
+    const Image shown = files::settledModel(modeler);
+    for (const files::Command* command :
+         {&files::SaveBitmap, &files::OpenPosition, &files::SavePosition}) {
+        SCOPED_TRACE(command->item);
+        files::cancel(modeler, *command);
+        EXPECT_EQ(files::settledModel(modeler).countDifferent(shown), 0);
+        EXPECT_TRUE(server.windowsTitled("").empty()) << "an alert is showing";
+    }
+    EXPECT_TRUE(modeler.running());
+    EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{});
+    EXPECT_EQ(modeler.stderrText(), "");
+}
+
+TEST_F(Files, SaveIntoAMissingFolderShowsAnAlertAndWritesNothing) {
+    for (const auto& [command, name] :
+         {std::pair{&files::SaveBitmap, "view.bmp"}, std::pair{&files::SavePosition, "pose.pos"}}) {
+        SCOPED_TRACE(command->item);
+        const std::string path = modeler.workFile("missing/") + name;
+        const size_t printed = modeler.stderrText().size();
+        files::run(modeler, *command, path);
+        modeler.dismissAlert(modeler.waitForAlert());
+        EXPECT_NE(modeler.stderrText().find(path, printed), std::string::npos)
+            << "no message on stderr names " << path;
+        EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{});
+    }
+    // The program goes on, and saves where it can.
+    ASSERT_TRUE(modeler.running());
+    expectSamePose(savedPose(modeler.workFile("pose.pos")), Pose::initial());
+    files::run(modeler, files::SaveBitmap, "view.bmp");
+    EXPECT_TRUE(files::waitForFile(modeler.workFile("view.bmp")));
+}
+
+// ---- Position files ----
+
+TEST_F(Files, SavedPositionFileRestoresThePicture) {
+    const Image start = files::settledModel(modeler);
+    files::run(modeler, files::SavePosition, "start.pos");
+    ASSERT_TRUE(files::waitForFile(modeler.workFile("start.pos")));
+    EXPECT_EQ(files::readText(modeler.workFile("start.pos")), Pose::initial().text());
+
+    // A pose of the person's making: the view turned and a leg moved to its end.
+    modeler.dragInView(Button::Left, {100, 150}, {190, 120});
+    revealAlone("LF Tight");
+    dragSliderToEnd(false);
+    const Image posed = waitForChange(start, "the turned view");
+    const Image posedValue = modeler.captureSliderValue(0);
+    const Pose saved = savedPose(modeler.workFile("posed.pos"));
+    EXPECT_GT(std::abs(saved.camera[1] - Pose::initial().camera[1]), 0.5) << "azimuth";
+    EXPECT_EQ(saved.controls.at(layout::controlIndex("LF Tight")), 0.0);
+
+    // Another pose: turned and brought nearer, the leg at its other end.
+    modeler.dragInView(Button::Left, {200, 100}, {80, 200});
+    modeler.dragInView(Button::Right, {170, 200}, {170, 150});
+    dragSliderToEnd(true);
+    waitForChange(posed, "the view turned again");
+
+    files::run(modeler, files::OpenPosition, modeler.workFile("posed.pos"));
+    waitForPicture(posed, "the saved pose again");
+    EXPECT_EQ(modeler.captureSliderValue(0).countDifferent(posedValue), 0)
+        << "the \"LF Tight\" slider does not show the saved value";
+    expectSamePose(savedPose(modeler.workFile("again.pos")), saved);
+    EXPECT_EQ(modeler.stderrText(), "");
+}
+
+// Files written here, not by the program: the reader takes what the format says.
+TEST_F(Files, OpeningAPositionFileShowsThePoseItHolds) {
+    const Image start = files::settledModel(modeler);
+    const Image startValue = revealAlone("RF Shin");
+    dragSliderToEnd(true); // its maximum, 150: a value a file can give exactly
+    const Image stretched = waitForChange(start, "the stretched leg");
+    const Image stretchedValue = modeler.captureSliderValue(0);
+
+    Pose turned = Pose::initial().with("LB Tight", 10).with("Head Angle", 25);
+    turned.camera = {0.6, 2.2, -26, 0.3, 0.5, -0.25, 0.75};
+    files::writeText(modeler.workFile("initial.pos"), Pose::initial().text());
+    files::writeText(modeler.workFile("stretched.pos"),
+                     Pose::initial().with("RF Shin", 150).text());
+    files::writeText(modeler.workFile("turned.pos"), turned.text());
+
+    files::run(modeler, files::OpenPosition, modeler.workFile("initial.pos"));
+    waitForPicture(start, "the initial pose");
+    EXPECT_EQ(modeler.captureSliderValue(0).countDifferent(startValue), 0);
+
+    files::run(modeler, files::OpenPosition, modeler.workFile("stretched.pos"));
+    waitForPicture(stretched, "the leg stretched as by the slider");
+    EXPECT_EQ(modeler.captureSliderValue(0).countDifferent(stretchedValue), 0);
+
+    files::run(modeler, files::OpenPosition, modeler.workFile("turned.pos"));
+    const Image shown = waitForChange(start, "the turned pose");
+    EXPECT_TRUE(plainlyDiffers(shown, stretched));
+    expectSamePose(savedPose(modeler.workFile("now.pos")), turned);
+    EXPECT_EQ(modeler.stderrText(), "");
+}
+
+// A file that is not a position file gets an alert; one that cannot be read, a line on
+// stderr. Either way the camera and the controls stay as they were.
+TEST_F(Files, UnusablePositionFilesChangeNothing) {
+    const Image start = files::settledModel(modeler);
+    modeler.dragInView(Button::Left, {100, 150}, {200, 170});
+    revealAlone("Tail");
+    dragSliderToEnd(false);
+    const Image posed = waitForChange(start, "the turned view");
+    savedPose(modeler.workFile("before.pos"));
+    files::run(modeler, files::SaveBitmap, "view.bmp"); // an image picked by mistake
+
+    files::writeText(modeler.workFile("empty.pos"), "");
+    files::writeText(modeler.workFile("words.pos"), "elevation azimuth dolly\n0 1.5\n");
+    files::writeText(modeler.workFile("six.pos"), "0.5 2 -25 0 0 0\n");
+    // A file without read permission; but root reads any file whatever its mode, and then
+    // one of the kernel's write-only settings stands in.
+    std::string unreadable = modeler.workFile("locked.pos");
+    files::writeText(unreadable, Pose::initial().text());
+    chmod(unreadable.c_str(), 0);
+    if (std::ifstream(unreadable)) unreadable = "/proc/sys/vm/compact_memory";
+    const bool haveUnreadable = fs::exists(unreadable) && !std::ifstream(unreadable);
+
+    struct Case {
+        std::string path;
+        bool alert;
+    };
+    std::vector<Case> cases = {
+        {modeler.workFile("empty.pos"), true},   {modeler.workFile("words.pos"), true},
+        {modeler.workFile("six.pos"), true},     {modeler.workFile("view.bmp"), true},
+        {modeler.workFile("absent.pos"), false}, {modeler.workFile("absent/pose.pos"), false},
+    };
+    if (haveUnreadable)
+        cases.push_back({unreadable, false});
+    else
+        std::printf("no unreadable file to try on this machine\n");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const size_t printed = modeler.stderrText().size();
+        files::run(modeler, files::OpenPosition, c.path);
+        if (c.alert) {
+            modeler.dismissAlert(modeler.waitForAlert());
+            EXPECT_NE(modeler.stderrText().find(c.path + " is not a position file", printed),
+                      std::string::npos);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return modeler.stderrText().size() > printed; }, 10.0))
+                << "nothing on stderr";
+            EXPECT_EQ(modeler.stderrText().substr(printed),
+                      "Error: couldn't read position file " + c.path + "\n");
+            modeler.waitUntilIdle();
+            EXPECT_TRUE(server.windowsTitled("").empty()) << "an alert is showing";
+        }
+        EXPECT_TRUE(looksLike(files::settledModel(modeler), posed)) << "the picture changed";
+    }
+    savedPose(modeler.workFile("after.pos"));
+    EXPECT_EQ(files::readText(modeler.workFile("after.pos")),
+              files::readText(modeler.workFile("before.pos")));
+}
+
+} // namespace

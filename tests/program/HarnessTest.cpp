@@ -1,0 +1,100 @@
+// Checks of the harness's own actions that the shell tests do not already exercise: slider
+// drags, drags in the model view, the file chooser and the alert box.
+
+#include "program/harness/Modeler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Harness : public ::testing::Test {
+protected:
+    XServer server;
+    Modeler modeler{server};
+};
+
+TEST_F(Harness, DraggingASliderChangesItsShownValue) {
+    modeler.clickControl("Head Angle"); // -30..30, starts at 0: the knob in the middle
+    const Image start = modeler.waitForMain(
+        layout::sliderValueBox(0), [](const Image& value) { return !value.isUniform(); },
+        "the \"Head Angle\" slider");
+    const int middle =
+        layout::SliderValueBoxWidth + (layout::SliderPane.width - layout::SliderValueBoxWidth) / 2;
+    const int pastLeftEnd = -20, pastRightEnd = layout::SliderPane.width + 20;
+    auto valueAfterDrag = [&](int toX, const Image& previous, const std::string& awaited) {
+        modeler.dragSlider(0, middle, toX);
+        return modeler.waitForMain(
+            layout::sliderValueBox(0),
+            [&](const Image& value) { return value.countDifferent(previous) > 0; }, awaited);
+    };
+
+    const Image minimum = valueAfterDrag(pastLeftEnd, start, "a new value after a drag left");
+    const Image maximum = valueAfterDrag(pastRightEnd, minimum, "a new value after a drag right");
+    EXPECT_GT(maximum.countDifferent(start), 0);
+    // Held at an end, the value is the same every time.
+    const Image minimumAgain = valueAfterDrag(pastLeftEnd, maximum, "the value after a drag left");
+    EXPECT_EQ(minimumAgain.countDifferent(minimum), 0);
+}
+
+TEST_F(Harness, DraggingInTheViewTurnsThePicture) {
+    Image before;
+    if (!waitUntil([&] { return !(before = modeler.captureModel()).isUniform(); }, 5.0))
+        GTEST_SKIP() << "the model view draws nothing to turn yet";
+    modeler.waitUntilIdle(); // every frame asked for so far is on the screen
+    before = modeler.captureModel();
+    modeler.dragInView(Button::Left, {100, 150}, {220, 150});
+    EXPECT_TRUE(
+        waitUntil([&] { return modeler.captureModel().countDifferent(before) > 500; }, 10.0))
+        << "the picture did not change after a left-button drag";
+}
+
+// The ray export is the file command at hand: it writes whatever name the chooser returns.
+TEST_F(Harness, FileChooserTakesATypedNameOrAPastedPathOrIsCancelled) {
+    namespace fs = std::filesystem;
+    modeler.pickMenuItem("File", "Save Raytracer File");
+    modeler.cancelChooser(modeler.waitForWindow("Save RAY File"));
+
+    // Typed names replace what the field holds from the last time; "typed" begins the name
+    // of a file that then exists, which the chooser offers to complete.
+    const std::string pasted = modeler.workFile("pasted.ray");
+    for (const std::string& name :
+         std::vector<std::string>{"typed.ray", "again.ray", pasted, "typed"}) {
+        modeler.pickMenuItem("File", "Save Raytracer File");
+        WindowId chooser = modeler.waitForWindow("Save RAY File");
+        if (name[0] == '/')
+            modeler.pastePath(chooser, name);
+        else
+            modeler.typeFileName(chooser, name);
+        const std::string path = name[0] == '/' ? name : modeler.workFile(name);
+        EXPECT_TRUE(waitUntil([&] { return fs::exists(path); }, 10.0)) << "no " << path;
+    }
+
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(modeler.workDir()))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"again.ray", "pasted.ray", "typed", "typed.ray"}))
+        << "the cancelled chooser wrote a file, or a name was garbled";
+    EXPECT_TRUE(modeler.running());
+}
+
+TEST_F(Harness, AlertIsFoundAndDismissed) {
+    // /proc takes no new files, even from root: the export cannot open it and says so.
+    modeler.pickMenuItem("File", "Save Raytracer File");
+    modeler.pastePath(modeler.waitForWindow("Save RAY File"), "/proc/orvane-test.ray");
+    modeler.dismissAlert(modeler.waitForAlert());
+    // The program goes on: its windows answer as before.
+    modeler.clickControl("Tail");
+    modeler.waitForMain(
+        layout::sliderBox(0), [](const Image& slider) { return !slider.isUniform(); },
+        "the \"Tail\" slider after the alert");
+    EXPECT_TRUE(modeler.running());
+}
+
+} // namespace

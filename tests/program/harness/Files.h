@@ -1,0 +1,63 @@
+#pragma once
+
+// File commands as a person gives them: a File menu item, then its chooser answered with a
+// typed name, a pasted path or Escape; and the files they leave, read from outside.
+
+#include "program/harness/Modeler.h"
+
+#include <string>
+#include <vector>
+
+namespace files {
+
+// A File menu command and the title of the chooser it opens.
+struct Command {
+    std::string item;
+    std::string chooserTitle;
+};
+inline const Command SaveBitmap{"Save Bitmap File", "Save BMP File"};
+inline const Command OpenPosition{"Open Position File", "Open .pos File"};
+inline const Command SavePosition{"Save Position File", "Save .pos File"};
+
+// Picks the command and waits for its chooser.
+WindowId openChooser(Modeler& modeler, const Command& command);
+// Picks the command and answers its chooser with `name`: a plain file name is typed (a
+// file in the working directory), anything with a slash is pasted as a path. Returns once
+// the chooser has closed.
+void run(Modeler& modeler, const Command& command, const std::string& name);
+// Picks the command and cancels its chooser.
+void cancel(Modeler& modeler, const Command& command);
+
+// The model window's picture once the program has drawn everything asked of it.
+Image settledModel(Modeler& modeler);
+// Polls the model window until ready(picture) holds; throws naming what was awaited.
+template <typename Predicate>
+Image waitForModel(Modeler& modeler, Predicate ready, const std::string& awaited,
+                   double timeoutSeconds = 10.0);
+
+// Iconifies the window through the window manager and waits until it is off the screen.
+void minimise(Modeler& modeler, WindowId window);
+
+// Waits until the file exists and has stopped growing; false on timeout.
+bool waitForFile(const std::string& path, double timeoutSeconds = 10.0);
+std::string readText(const std::string& path);
+void writeText(const std::string& path, const std::string& text);
+// The names in a folder, sorted; hidden ones (a save's temporary file) included.
+std::vector<std::string> namesIn(const std::string& folder);
+
+// A BMP loaded with the program's own reader, turned into screen order (top row first) so
+// that it compares with captures; empty if the file is not a 24-bit BMP.
+Image loadBmpImage(const std::string& path);
+Image flippedUpsideDown(const Image& image);
+
+} // namespace files
+
+template <typename Predicate>
+Image files::waitForModel(Modeler& modeler, Predicate ready, const std::string& awaited,
+                          double timeoutSeconds) {
+    Image image;
+    if (waitUntil([&] { return ready(image = modeler.captureModel()); }, timeoutSeconds))
+        return image;
+    throw HarnessFailure("the model window did not show " + awaited + " within " +
+                         std::to_string(timeoutSeconds) + " s");
+}
