@@ -11,7 +11,8 @@ ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip ope
                       x11-utils)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
-# when it needs no password, and otherwise prints the command to run and fails.
+# (which may ask for a password when there is a terminal to ask on), and otherwise prints
+# the command to run and fails.
 ensure_packages() {
     local missing=() pkg
     for pkg in "$@"; do
@@ -24,7 +25,7 @@ ensure_packages() {
     fi
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
-        if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+        if command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || [ -t 0 ]; }; then
             sudo=(sudo)
         else
             echo "Missing packages. Run:" >&2
@@ -34,7 +35,7 @@ ensure_packages() {
     fi
     echo "Installing ${missing[*]}" >&2
     "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 # build_tree DIR [cmake options...]: configures (once) and builds into DIR.
