@@ -18,24 +18,23 @@ int animationStep(double value) {
     if (!std::isfinite(value)) return 0;
     return static_cast<int>(std::fmod(std::trunc(value), 100.0));
 }
+
+// The pose the animation holds still, written in this order at every animated frame.
+struct FixedPose {
+    control::Index control;
+    double value;
+};
+const FixedPose kFixedPose[] = {
+    {control::RFThigh, 40}, {control::RFShin, 135}, {control::RFAnkle, 4},
+    {control::LFThigh, 40}, {control::LFShin, 135}, {control::LFAnkle, 4},
+    {control::RBThigh, 45}, {control::RBShin, 135}, {control::RBAnkle, 6},
+    {control::LBThigh, 45}, {control::LBShin, 135}, {control::LBAnkle, 6},
+    {control::Tail, -1.5},  {control::WingSpan, 10}, {control::HeadAngle, 0},
+};
 } // namespace
 
 void CreatureView::applyAnimation() {
-    write(control::RFThigh, 40);
-    write(control::RFShin, 135);
-    write(control::RFAnkle, 4);
-    write(control::LFThigh, 40);
-    write(control::LFShin, 135);
-    write(control::LFAnkle, 4);
-    write(control::RBThigh, 45);
-    write(control::RBShin, 135);
-    write(control::RBAnkle, 6);
-    write(control::LBThigh, 45);
-    write(control::LBShin, 135);
-    write(control::LBAnkle, 6);
-    write(control::Tail, -1.5);
-    write(control::WingSpan, 10);
-    write(control::HeadAngle, 0);
+    for (const FixedPose& pose : kFixedPose) write(pose.control, pose.value);
 
     // Integer division truncating toward zero: a negative n has a negative k.
     const int n = animationStep(valueOf(control::Animation));
