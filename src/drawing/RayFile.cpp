@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include <sys/stat.h>
-
 namespace {
 // The export is written beside its target and put in its place only when complete, so an
 // export that fails part-way (a full disk) leaves an earlier file of that name intact.
@@ -31,12 +29,6 @@ bool beginRayFile(const char* path) {
     if (!path) return false;
     DrawSettings* settings = DrawSettings::Get();
     if (settings->rayFile) endRayFile();
-    // A folder would only be refused at the very end, when the finished file is renamed.
-    struct stat info;
-    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fprintf(stderr, "Error: couldn't write %s: it is a folder\n", path);
-        return false;
-    }
     openFile.reset(new ReplacingFile(path));
     settings->rayFile = openFile->stream(); // the failure is reported already if null
     if (!settings->rayFile) {
