@@ -35,7 +35,7 @@ int ModelerView::handle(int event) {
         camera->mouseDragged(x, y);
         break;
     case FL_RELEASE:
-        if (button >= FL_LEFT_MOUSE && button <= FL_RIGHT_MOUSE) camera->mouseReleased(x, y);
+        if (button >= FL_LEFT_MOUSE && button <= FL_RIGHT_MOUSE) camera->endGesture(x, y);
         break;
     default:
         return 0;

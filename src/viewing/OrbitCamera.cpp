@@ -109,6 +109,13 @@ void OrbitCamera::mouseDragged(int x, int y) {
 
 void OrbitCamera::mouseReleased(int, int) { mouseAction = ActionNone; }
 
+void OrbitCamera::endGesture(int x, int y) {
+    if (mouseAction != ActionNone &&
+        (float(x) != lastMousePosition.x || float(y) != lastMousePosition.y))
+        mouseDragged(x, y);
+    mouseReleased(x, y);
+}
+
 void OrbitCamera::setElevation(float radians) {
     elevation = radians < 0 ? radians + kTwoPi : radians;
     dirty = true;

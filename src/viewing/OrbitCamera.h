@@ -25,6 +25,10 @@ public:
     void mousePressed(CameraAction action, int x, int y);
     void mouseDragged(int x, int y);
     void mouseReleased(int x, int y);
+    // The release as the view gets it: the gesture ends at (x, y). A motion to there that
+    // never arrived as a drag (the toolkit drops the pending motion when a button event
+    // comes in the same batch) is applied first; then mouseReleased.
+    void endGesture(int x, int y);
 
     void setElevation(float radians); // a negative value gets 2π added once
     float getElevation() const { return elevation; }

@@ -63,6 +63,15 @@ TEST_F(ModelerViewTest, LeftDragOrbitsTheCamera) {
     EXPECT_NEAR(view->camera->getAzimuth(), 3.1415927f - 1.0f, 1e-5f);
 }
 
+// The toolkit may drop a drag's last motion when the release arrives with it.
+TEST_F(ModelerViewTest, ReleaseEndsTheGestureWhereTheButtonCameUp) {
+    send(FL_PUSH, 1, 100, 100);
+    send(FL_DRAG, 1, 145, 100);
+    send(FL_RELEASE, 1, 190, 100);
+    EXPECT_NEAR(view->camera->getAzimuth(), 3.1415927f - 1.0f, 1e-5f);
+    EXPECT_EQ(view->camera->mouseAction, ActionNone);
+}
+
 TEST_F(ModelerViewTest, OtherButtonsRedrawButLeaveTheCameraAlone) {
     send(FL_PUSH, 4, 10, 10);
     EXPECT_EQ(view->camera->mouseAction, ActionNone);

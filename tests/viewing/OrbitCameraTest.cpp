@@ -122,6 +122,39 @@ TEST(OrbitCamera, DragsAccumulateFromTheLastPointerPosition) {
     EXPECT_NEAR(camera.getDolly(), -28.0f, 1e-4f);
 }
 
+// The toolkit drops the pending motion when the release comes in the same batch of events,
+// so the release may be the first the camera hears of the pointer's last position.
+TEST(OrbitCamera, GestureEndsWhereTheButtonIsReleased) {
+    const int drags[][2] = {{120, 110}, {150, 125}};
+    struct Release {
+        const char* name;
+        int x, y;
+    };
+    const Release releases[] = {{"further on", 190, 160}, {"where the last drag was", 150, 125}};
+    for (CameraAction action : {ActionRotate, ActionTranslate, ActionDolly})
+        for (const Release& r : releases) {
+            SCOPED_TRACE(testing::Message() << "action " << action << ", released " << r.name);
+            OrbitCamera ended, dragged;
+            for (OrbitCamera* camera : {&ended, &dragged}) {
+                camera->mousePressed(action, 100, 100);
+                for (const auto& d : drags) camera->mouseDragged(d[0], d[1]);
+                camera->updateEye();
+            }
+            ended.endGesture(r.x, r.y);
+            if (r.x != drags[1][0] || r.y != drags[1][1]) dragged.mouseDragged(r.x, r.y);
+            dragged.mouseReleased(r.x, r.y);
+
+            EXPECT_EQ(ended.getElevation(), dragged.getElevation());
+            EXPECT_EQ(ended.getAzimuth(), dragged.getAzimuth());
+            EXPECT_EQ(ended.getDolly(), dragged.getDolly());
+            expectNear(ended.getLookAt(), dragged.getLookAt().x, dragged.getLookAt().y,
+                       dragged.getLookAt().z, 0);
+            expectNear(ended.lastMousePosition, float(r.x), float(r.y), 0, 0);
+            EXPECT_EQ(ended.dirty, dragged.dirty); // nothing changes when nothing was dropped
+            EXPECT_EQ(ended.mouseAction, ActionNone);
+        }
+}
+
 TEST(OrbitCamera, AppliedViewIsTheStandardLookAt) {
     GlContext gl;
     OrbitCamera camera;

@@ -84,6 +84,14 @@ void Input::drag(Point from, Point to, Button button, int steps) {
     release(button);
 }
 
+void Input::dragReleasingAtOnce(Point from, Point to, Button button, int steps) {
+    moveTo(from);
+    press(button);
+    for (int i = 1; i < steps; ++i)
+        moveTo({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    xdotool({"mousemove", number(to.x), number(to.y), "mouseup", number(button)});
+}
+
 void Input::scroll(Point p, int notches) {
     moveTo(p);
     waitForProgram();

@@ -37,6 +37,10 @@ public:
     // A press at from, steps moves evenly towards to (the last one at to) and a release: one
     // xdotool call per step, because a single chained call loses motion events.
     void drag(Point from, Point to, Button button = Button::Left, int steps = 8);
+    // The same drag, but the last move and the release go out in one xdotool call, without
+    // waiting for the program: as when a person lets go while the program is still drawing.
+    // The toolkit then reads the last motion together with the release.
+    void dragReleasingAtOnce(Point from, Point to, Button button = Button::Left, int steps = 8);
     void scroll(Point p, int notches); // wheel: positive scrolls down, negative up
     // One key or chord as xdotool names it ("Escape", "Return", "ctrl+a"), pressed and
     // released in the window that has the keyboard focus.

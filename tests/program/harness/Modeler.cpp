@@ -337,6 +337,11 @@ void Modeler::dragInView(Button button, Point from, Point to, int steps) {
     input_.drag(onModel(from.x, from.y), onModel(to.x, to.y), button, steps);
 }
 
+void Modeler::dragInViewReleasingAtOnce(Button button, Point from, Point to, int steps) {
+    takeFocus(model_);
+    input_.dragReleasingAtOnce(onModel(from.x, from.y), onModel(to.x, to.y), button, steps);
+}
+
 // ---- File choosers and alerts ----
 
 WindowId Modeler::waitForWindow(const std::string& title, double timeoutSeconds) const {

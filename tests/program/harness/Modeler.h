@@ -106,6 +106,8 @@ public:
     // ---- Model view ----
     // Press at from, move in steps, release at to; points in view coordinates.
     void dragInView(Button button, Point from, Point to, int steps = 8);
+    // The same, with the last move and the release sent together (Input::dragReleasingAtOnce).
+    void dragInViewReleasingAtOnce(Button button, Point from, Point to, int steps = 8);
 
     // ---- File choosers and alerts ----
     WindowId waitForWindow(const std::string& title, double timeoutSeconds = 10.0) const;
