@@ -19,6 +19,7 @@ namespace {
 ModelerApplication* instance = nullptr;
 const double kTimerPeriod = 0.025; // seconds: at most 40 animation frames a second
 const int kControlRowHeight = 20;
+const int kWindowlessWidth = 225; // the slider pane's width; never drawn without a window
 
 // The decimal a float step stands for: 0.1f widened to double is 0.10000000149..., which
 // the slider would take at face value and print with a dozen digits in its value box.
@@ -40,6 +41,24 @@ ModelerApplication::~ModelerApplication() {
     if (instance == this) instance = nullptr;
 }
 
+// One control's hidden label box and slider, made in the current group.
+void ModelerApplication::makeControlWidgets(int index, const ControlSpec& spec, int width) {
+    Fl_Box* label = new Fl_Box(0, 0, width, kControlRowHeight, spec.name);
+    label->labelsize(10);
+    label->hide();
+    label->box(FL_FLAT_BOX);
+    sliderLabels[index] = label;
+
+    Fl_Value_Slider* slider = new Fl_Value_Slider(0, 0, width, kControlRowHeight);
+    slider->type(FL_HOR_SLIDER);
+    slider->bounds(spec.minimum, spec.maximum);
+    slider->step(decimalStep(spec.step));
+    slider->value(spec.value);
+    slider->hide();
+    sliders[index] = slider;
+    slider->callback(SliderChanged);
+}
+
 void ModelerApplication::Setup(ViewFactory factory, const ControlSpec* controls, int count) {
     animating = false;
     controlCount = count;
@@ -52,21 +71,7 @@ void ModelerApplication::Setup(ViewFactory factory, const ControlSpec* controls,
     pack->begin();
     for (int i = 0; i < count; ++i) {
         window->controlList->add(controls[i].name, nullptr);
-
-        Fl_Box* label = new Fl_Box(0, 0, width, kControlRowHeight, controls[i].name);
-        label->labelsize(10);
-        label->hide();
-        label->box(FL_FLAT_BOX);
-        sliderLabels[i] = label;
-
-        Fl_Value_Slider* slider = new Fl_Value_Slider(0, 0, width, kControlRowHeight);
-        slider->type(FL_HOR_SLIDER);
-        slider->bounds(controls[i].minimum, controls[i].maximum);
-        slider->step(decimalStep(controls[i].step));
-        slider->value(controls[i].value);
-        slider->hide();
-        sliders[i] = slider;
-        slider->callback(SliderChanged);
+        makeControlWidgets(i, controls[i], width);
     }
     pack->end();
 
@@ -82,8 +87,22 @@ void ModelerApplication::Setup(ViewFactory factory, const ControlSpec* controls,
     modelWindow->end();
 }
 
+void ModelerApplication::SetupControls(const ControlSpec* controls, int count) {
+    animating = false;
+    controlCount = count;
+    window.reset();
+    sliderLabels.assign(count, nullptr);
+    sliders.assign(count, nullptr);
+
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr); // in no window: these widgets are never shown
+    for (int i = 0; i < count; ++i)
+        makeControlWidgets(i, controls[i], kWindowlessWidth);
+    Fl_Group::current(current);
+}
+
 int ModelerApplication::Run() {
-    if (controlCount == -1) {
+    if (controlCount == -1 || !window) {
         std::fprintf(stderr, "ERROR: ModelerApplication must be initialized before Run()!\n");
         return -1;
     }

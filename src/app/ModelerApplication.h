@@ -22,6 +22,12 @@ public:
     ~ModelerApplication();
 
     void Setup(ViewFactory factory, const ControlSpec* controls, int count);
+    // The controls alone, without windows, control list or view, for drawing the model into
+    // a GL context of one's own where there may be no display at all: the toolkit opens the
+    // display as soon as the control list measures a line. The sliders are made as Setup
+    // makes them, only outside any window, so the values behave exactly as in the program.
+    // Only the values work then: Run is refused, and nothing may reveal or conceal controls.
+    void SetupControls(const ControlSpec* controls, int count);
     int Run();
 
     // Indices run from 0 to ControlCount() - 1 and are not checked.
@@ -34,7 +40,7 @@ public:
     static void SliderChanged(Fl_Widget* widget, void* data);
     static void TimerTick(void* data);
 
-    std::unique_ptr<ModelerWindow> window;
+    std::unique_ptr<ModelerWindow> window;   // null after SetupControls
     int controlCount = -1;                   // -1 until Setup
     std::vector<Fl_Box*> sliderLabels;       // by control index; the slider pack owns them
     std::vector<Fl_Value_Slider*> sliders;   // by control index; the slider pack owns them
@@ -42,4 +48,5 @@ public:
 
 private:
     ModelerApplication() = default;
+    void makeControlWidgets(int index, const ControlSpec& spec, int width);
 };

@@ -12,9 +12,11 @@ ModelerView* makeCreatureView(int x, int y, int w, int h, const char* label) {
     return new CreatureView(x, y, w, h, label);
 }
 
+void CreatureView::draw() { drawFrame(w(), h(), !valid()); }
+
 // clang-format off
-void CreatureView::draw() {
-    ModelerView::draw();
+void CreatureView::drawFrame(int width, int height, bool freshContext) {
+    prepareFrame(*camera, width, height, freshContext);
     // The pose is written before anything is read, so the whole frame shows it.
     if (valueOf(control::Animation) != 0) applyAnimation();
 

@@ -12,7 +12,12 @@ public:
     CreatureView(int x, int y, int w, int h, const char* label);
     ~CreatureView() override = default;
 
-    void draw() override;
+    void draw() override; // drawFrame at the window's size
+
+    // One whole frame of width × height pixels into the current GL context: the frame
+    // set-up, the pose, the creature. The window and the offscreen renderer both draw
+    // through it. freshContext as for prepareFrame.
+    void drawFrame(int width, int height, bool freshContext);
 
     // Leave the current matrix unchanged.
     void drawSpike(double a);

@@ -44,8 +44,10 @@ int ModelerView::handle(int event) {
     return 1;
 }
 
-void ModelerView::draw() {
-    if (!valid()) {
+void ModelerView::draw() { prepareFrame(*camera, w(), h(), !valid()); }
+
+void prepareFrame(OrbitCamera& camera, int width, int height, bool freshContext) {
+    if (freshContext) {
         glShadeModel(GL_SMOOTH);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_LIGHTING);
@@ -54,15 +56,15 @@ void ModelerView::draw() {
         glEnable(GL_NORMALIZE);
     }
 
-    glViewport(0, 0, w(), h());
+    glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(kFieldOfView, float(w()) / float(h()), 1.0, 100.0);
+    gluPerspective(kFieldOfView, float(width) / float(height), 1.0, 100.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    camera->applyView();
+    camera.applyView();
 
     glLightfv(GL_LIGHT0, GL_POSITION, kLight0Position);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, kLight0Diffuse);

@@ -17,3 +17,10 @@ public:
 
     OrbitCamera* camera; // owned
 };
+
+// The frame set-up that every view's draw() starts with, into whatever GL context is
+// current, for a picture of width × height pixels: viewport and projection, clearing, the
+// camera's viewing transformation and the lights. freshContext: the context is new or has
+// been resized, so its one-time state is set first. Leaves the modelview matrix current,
+// holding exactly the viewing transformation.
+void prepareFrame(OrbitCamera& camera, int width, int height, bool freshContext);
