@@ -4,6 +4,7 @@
 
 #include <FL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,8 +17,22 @@ const float kDollyPerPixel = 0.08f;         // world units
 
 float length(const Vector3& v) { return std::sqrt(dot(v, v)); }
 
-// Below this the side vector (the sine of the angle between view and up) says nothing.
-const float kDegenerateSide = 1e-6f;
+// Divides v by its length. A vector so short that its squared length would lose precision
+// (or underflow) is first scaled by its largest component, so its direction survives.
+// False for a zero or non-finite vector, which has no direction.
+bool normalise(Vector3& v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+    const float full = length(v);
+    if (full >= 1e-18f && std::isfinite(full)) {
+        v /= full;
+        return true;
+    }
+    const float largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!(largest > 0)) return false;
+    v /= largest;
+    v /= length(v);
+    return true;
+}
 } // namespace
 
 OrbitCamera::OrbitCamera() { updateEye(); }
@@ -41,30 +56,42 @@ void OrbitCamera::applyView() {
                upVector.y, upVector.z);
 }
 
+// The standard look-at basis. Only an exactly degenerate one (the eye on the look-at point,
+// or a view exactly along the up vector) takes a direction from the camera's angles instead:
+// the ones the basis tends to as the eye comes near, so the view turns smoothly there.
 void OrbitCamera::multLookAt(double eyeX, double eyeY, double eyeZ, double atX, double atY,
                              double atZ, double upX, double upY, double upZ) {
     Vector3 forward{float(atX - eyeX), float(atY - eyeY), float(atZ - eyeZ)};
+    if (!normalise(forward)) forward = orbitForward();
     Vector3 up{float(upX), float(upY), float(upZ)};
-    const float forwardLength = length(forward);
-    const float upLength = length(up);
-    if (forwardLength > 0 && std::isfinite(forwardLength) && upLength > 0) {
-        forward /= forwardLength;
-        up /= upLength;
-        Vector3 side = cross(forward, up);
-        const float sideLength = length(side);
-        if (sideLength > kDegenerateSide && std::isfinite(sideLength)) {
-            side /= sideLength;
-            lastSide = side;
-            lastUp = cross(side, forward);
-            lastForward = forward;
-        }
-    }
-    const Vector3& s = lastSide;
-    const Vector3& u = lastUp;
-    const Vector3& f = lastForward;
+    if (!normalise(up)) up = Vector3(0, 1, 0);
+    Vector3 side = cross(forward, up);
+    if (!normalise(side)) side = orbitSide();
+    const Vector3 u = cross(side, forward);
+    const Vector3& s = side;
+    const Vector3& f = forward;
     const GLfloat m[16] = {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0, s.z, u.z, -f.z, 0, 0, 0, 0, 1};
     glMultMatrixf(m);
     glTranslated(-eyeX, -eyeY, -eyeZ);
+}
+
+// From the eye towards the look-at point: with the usual negative dolly the eye sits at
+// lookAt - dolly * direction, so the view runs along +direction; a positive dolly turns it.
+// A dolly of 0 is taken as the limit of the usual side.
+Vector3 OrbitCamera::orbitForward() const {
+    const float sign = dolly > 0 ? -1.0f : 1.0f;
+    const float c = std::cos(elevation);
+    return Vector3(sign * std::sin(azimuth) * c, -sign * std::sin(elevation),
+                   sign * std::cos(azimuth) * c);
+}
+
+// The screen's right: horizontal, at right angles to the azimuth. It is the limit of the
+// look-at side vector as the eye nears either pole, from both sides (the up vector flips
+// as the eye passes over), so a view straight along the up vector fits between its
+// neighbours.
+Vector3 OrbitCamera::orbitSide() const {
+    const float sign = dolly > 0 ? -1.0f : 1.0f;
+    return Vector3(-sign * std::cos(azimuth), 0, sign * std::sin(azimuth));
 }
 
 void OrbitCamera::mousePressed(CameraAction action, int x, int y) {

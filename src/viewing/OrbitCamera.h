@@ -52,9 +52,9 @@ public:
     Vector3 lastMousePosition;   // pixels (x, y, 0) at the last press or drag
     CameraAction mouseAction = ActionNone;
 
-    // The last viewing basis that could be built. A degenerate view (the eye on the look-at
-    // point, or looking straight along the up vector) reuses it instead of dividing by zero.
-    Vector3 lastSide{1, 0, 0};
-    Vector3 lastUp{0, 1, 0};
-    Vector3 lastForward{0, 0, -1};
+private:
+    // Directions of the view from the angles alone, for a basis that the eye, the look-at
+    // point and the up vector cannot give.
+    Vector3 orbitForward() const;
+    Vector3 orbitSide() const;
 };

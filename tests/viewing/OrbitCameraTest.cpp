@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -28,6 +29,27 @@ bool allFinite(const std::vector<double>& m) {
     for (double v : m)
         if (!std::isfinite(v)) return false;
     return true;
+}
+
+// A column-major matrix whose upper 3x3 block is a rotation (orthonormal, determinant 1)
+// and whose bottom row is (0, 0, 0, 1).
+bool isRotationWithTranslation(const std::vector<double>& m) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double d = 0;
+            for (int k = 0; k < 3; ++k) d += m[i * 4 + k] * m[j * 4 + k];
+            if (std::fabs(d - (i == j ? 1 : 0)) > 1e-5) return false;
+        }
+    const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+                       m[8] * (m[1] * m[6] - m[5] * m[2]);
+    return std::fabs(det - 1) < 1e-5 && m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1;
+}
+
+// Where the column-major matrix takes the point.
+std::array<double, 3> eyeCoordinates(const std::vector<double>& m, const Vector3& p) {
+    std::array<double, 3> e{};
+    for (int r = 0; r < 3; ++r) e[r] = m[r] * p.x + m[4 + r] * p.y + m[8 + r] * p.z + m[12 + r];
+    return e;
 }
 } // namespace
 
@@ -191,24 +213,85 @@ TEST(OrbitCamera, TwistIsCarriedButTakesNoPartInTheView) {
     expectNear(camera.upVector, 0, 1, 0);
 }
 
-TEST(OrbitCamera, DegenerateViewsKeepTheLastSoundBasis) {
+// Straight above or below the look-at point, and close by: every elevation gives a view aimed
+// at the look-at point; the standard look-at wherever that is defined, and where it is not
+// (the eye's offset from the vertical lost in rounding), one that fits between its neighbours.
+TEST(OrbitCamera, ViewsFromThePolesAimAtTheLookAtPoint) {
     GlContext gl;
-    OrbitCamera camera;
-    const std::vector<double> sound = appliedMatrix(camera);
+    const float elevations[] = {1.570796f, -1.570796f, 1.5707964f, 1.5707963f, 4.712389f,
+                                4.7123885f, -4.712389f, 7.853982f,  1.5697964f, 1.5717964f};
+    // Far from the origin the eye's offset from the vertical through the look-at point
+    // vanishes in rounding, and the view runs exactly along the up vector.
+    const Vector3 lookAts[] = {{0, 0, 0}, {1, 2, -3}, {1000, 0, -1000}};
+    int degenerate = 0;
+    for (const Vector3& at : lookAts)
+        for (float elevation : elevations)
+            for (float azimuth : {3.1415927f, 0.7f, 0.0f, -2.0f}) {
+                SCOPED_TRACE(testing::Message() << "elevation " << elevation << ", azimuth "
+                                                << azimuth << ", look-at x " << at.x);
+                auto cameraAt = [&](float e) {
+                    OrbitCamera camera;
+                    camera.setLookAt(at);
+                    camera.setAzimuth(azimuth);
+                    camera.setElevation(e);
+                    return camera;
+                };
+                OrbitCamera camera = cameraAt(elevation);
+                const std::vector<double> m = appliedMatrix(camera);
+                ASSERT_TRUE(allFinite(m));
+                EXPECT_TRUE(isRotationWithTranslation(m));
+                const std::array<double, 3> seen = eyeCoordinates(m, at);
+                EXPECT_NEAR(seen[0], 0, 1e-3);
+                EXPECT_NEAR(seen[1], 0, 1e-3);
+                EXPECT_NEAR(seen[2], -20, 1e-3); // in front of the eye, at the dolly's distance
 
-    // The eye on the look-at point, and the eye exactly above it.
-    camera.setDolly(0);
-    const std::vector<double> onPoint = appliedMatrix(camera);
-    ASSERT_TRUE(allFinite(onPoint));
-    for (int i = 0; i < 12; ++i) EXPECT_NEAR(onPoint[i], sound[i], 1e-6) << i;
+                glLoadIdentity();
+                gluLookAt(camera.position.x, camera.position.y, camera.position.z, at.x, at.y,
+                          at.z, camera.upVector.x, camera.upVector.y, camera.upVector.z);
+                const std::vector<double> reference = currentMatrix();
+                if (isRotationWithTranslation(reference)) {
+                    for (int i = 0; i < 16; ++i)
+                        EXPECT_NEAR(m[i], reference[i], 1e-5 * (1 + std::fabs(reference[i])))
+                            << i;
+                    continue;
+                }
+                ++degenerate;
+                for (float neighbour : {elevation - 1e-3f, elevation + 1e-3f}) {
+                    OrbitCamera near = cameraAt(neighbour);
+                    const std::vector<double> n = appliedMatrix(near);
+                    for (int i = 0; i < 12; ++i)
+                        EXPECT_NEAR(m[i], n[i], 2e-3) << "against elevation " << neighbour;
+                }
+            }
+    EXPECT_GT(degenerate, 0) << "no view ran exactly along the up vector";
+}
 
-    OrbitCamera overPole;
-    overPole.setElevation(1.5707964f);
-    ASSERT_TRUE(allFinite(appliedMatrix(overPole)));
+// The eye on the look-at point gives no direction: the camera's angles do, and the view is
+// the one a usual negative dolly gives, whatever frames came before.
+TEST(OrbitCamera, EyeOnTheLookAtPointLooksAsTheAnglesSay) {
+    GlContext gl;
+    struct Case {
+        float elevation, azimuth;
+    };
+    for (const Case& c : {Case{0.4f, 0.7f}, Case{0.2f, 3.1415927f}, Case{1.5707964f, 2.0f},
+                          Case{3.0f, -1.0f}}) {
+        SCOPED_TRACE(testing::Message() << "elevation " << c.elevation << ", azimuth "
+                                        << c.azimuth);
+        OrbitCamera away;
+        away.setElevation(c.elevation);
+        away.setAzimuth(c.azimuth);
+        const std::vector<double> usual = appliedMatrix(away);
 
-    // Once the view is sound again, it is used.
-    camera.setDolly(-20);
-    EXPECT_EQ(appliedMatrix(camera), sound);
+        OrbitCamera camera;
+        appliedMatrix(camera); // an earlier frame from elsewhere
+        camera.setElevation(c.elevation);
+        camera.setAzimuth(c.azimuth);
+        camera.setDolly(0);
+        const std::vector<double> onPoint = appliedMatrix(camera);
+        ASSERT_TRUE(allFinite(onPoint));
+        for (int i = 0; i < 12; ++i)
+            EXPECT_NEAR(onPoint[i], usual[i], 1e-5) << i;
+    }
 }
 
 TEST(OrbitCamera, PanWithTheEyeOnTheLookAtPointLeavesItInPlace) {
