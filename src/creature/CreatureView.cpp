@@ -63,97 +63,112 @@ void CreatureView::drawHead(double a) {
         Rx(-3 * valueOf(control::NeckAngle) - 3 * valueOf(control::ChestAngle));
         Rx(-valueOf(control::HeadAngle));
         Sphere(7 * a / 12);
-        push(); // cheek at +x
-            T(a / 6, -a / 8, a / 6);
-            Sphere(5 * a / 12);
-            Ry(-10);
-            Cyl(a, 4 * a / 12, 2 * a / 12);
+        drawCheek(a, 1);
+        drawCheek(a, -1);
+        drawMuzzle(a);
+        drawEye(a, 1);
+        drawEye(a, -1);
+        drawNose(a);
+        drawHorn(a, 1);
+        drawHorn(a, -1);
+        drawWhiskers(a);
+    pop();
+}
+
+// The head's pieces, each drawn in the head's frame, which it leaves unchanged.
+
+void CreatureView::drawCheek(double a, double side) {
+    push();
+        T(side * a / 6, -a / 8, a / 6);
+        Sphere(5 * a / 12);
+        Ry(side * -10);
+        Cyl(a, 4 * a / 12, 2 * a / 12);
+    pop();
+}
+
+void CreatureView::drawMuzzle(double a) {
+    push();
+        T(0, -a / 8, a / 6);
+        Rx(-6);
+        Cyl(a, 5 * a / 12, 2 * a / 12);
+    pop();
+}
+
+// The eyeball, its pupil and the brow ridge above it; the body colour is current again after.
+void CreatureView::drawEye(double a, double side) {
+    push();
+        T(side * 0.3 * a, 0.16 * a, 0.38 * a);
+        materialDiffuse(1, 1, 1);
+        Sphere(a / 7);
+        push(); // pupil
+            materialDiffuse(0, 0, 0);
+            T(0, 0, a / 9);
+            Cyl(0.05 * a, a / 11, 0);
         pop();
-        push(); // cheek at -x
-            T(-a / 6, -a / 8, a / 6);
-            Sphere(5 * a / 12);
-            Ry(10);
-            Cyl(a, 4 * a / 12, 2 * a / 12);
+        materialDiffuse(0.2f, 0.7f, 0.5f);
+        push(); // brow ridge
+            T(0, 0.13 * a, 0.1 * a);
+            Ry(side * -50);
+            T(0, 0, -0.3 * a);
+            Cyl(a / 2, a / 10, a / 14);
+            Sphere(a / 10);
+            T(0, 0, a / 2);
+            Sphere(a / 14);
         pop();
-        push(); // muzzle
-            T(0, -a / 8, a / 6);
-            Rx(-6);
-            Cyl(a, 5 * a / 12, 2 * a / 12);
+    pop();
+}
+
+// The nose tip and its two small spikes.
+void CreatureView::drawNose(double a) {
+    push();
+        T(0, 0, 1.2 * a);
+        push();
+            T(0, 0.05 * a, 0);
+            Sphere(a / 7);
         pop();
-        for (const double side : {1.0, -1.0}) { // eye at +x, then at -x
-            push();
-                T(side * 0.3 * a, 0.16 * a, 0.38 * a);
-                materialDiffuse(1, 1, 1);
-                Sphere(a / 7);
-                push(); // pupil
-                    materialDiffuse(0, 0, 0);
-                    T(0, 0, a / 9);
-                    Cyl(0.05 * a, a / 11, 0);
-                pop();
-                materialDiffuse(0.2f, 0.7f, 0.5f);
-                push(); // brow ridge
-                    T(0, 0.13 * a, 0.1 * a);
-                    Ry(side * -50);
-                    T(0, 0, -0.3 * a);
-                    Cyl(a / 2, a / 10, a / 14);
-                    Sphere(a / 10);
-                    T(0, 0, a / 2);
-                    Sphere(a / 14);
-                pop();
-            pop();
-        }
-        push(); // nose
-            T(0, 0, 1.2 * a);
-            push();
-                T(0, 0.05 * a, 0);
-                Sphere(a / 7);
-            pop();
-            Ry(90);
-            Rz(180);
-            S(0.7);
-            push();
-                Rx(-25);
-                T(0, 0, 0.2 * a);
-                Ry(-50);
-                drawSpike(a);
-            pop();
-            push();
-                Rx(25);
-                T(0, 0, -0.2 * a);
-                Ry(50);
-                drawSpike(a);
-            pop();
-        pop();
-        push(); // horn at +x
-            T(0.6 * a, 0.16 * a, -0.38 * a);
-            Rx(-100);
-            Ry(-30);
-            Rz(-30);
-            S(1.2);
+        Ry(90);
+        Rz(180);
+        S(0.7);
+        push();
+            Rx(-25);
+            T(0, 0, 0.2 * a);
+            Ry(-50);
             drawSpike(a);
         pop();
-        push(); // horn at -x
-            T(-0.6 * a, 0.16 * a, -0.38 * a);
-            Rx(-100);
+        push();
+            Rx(25);
+            T(0, 0, -0.2 * a);
+            Ry(50);
+            drawSpike(a);
+        pop();
+    pop();
+}
+
+void CreatureView::drawHorn(double a, double side) {
+    push();
+        T(side * 0.6 * a, 0.16 * a, -0.38 * a);
+        Rx(-100);
+        Ry(side * -30);
+        Rz(side * -30);
+        S(1.2);
+        drawSpike(a);
+    pop();
+}
+
+void CreatureView::drawWhiskers(double a) {
+    push();
+        push();
+            T(0.1 * a, 0, a);
+            Rx(-90);
             Ry(30);
-            Rz(30);
-            S(1.2);
-            drawSpike(a);
+            drawWhisker(a);
         pop();
-        push(); // whiskers
-            push();
-                T(0.1 * a, 0, a);
-                Rx(-90);
-                Ry(30);
-                drawWhisker(a);
-            pop();
-            push();
-                T(-0.1 * a, 0, a);
-                Rx(-90);
-                Rz(180);
-                Ry(30);
-                drawWhisker(a);
-            pop();
+        push();
+            T(-0.1 * a, 0, a);
+            Rx(-90);
+            Rz(180);
+            Ry(30);
+            drawWhisker(a);
         pop();
     pop();
 }

@@ -40,6 +40,12 @@ private:
     // The sections of draw(), in drawing order.
     void drawNeckAndHead(double a);
     void drawHead(double a);
+    void drawCheek(double a, double side); // side: 1 at +x, -1 at -x
+    void drawMuzzle(double a);
+    void drawEye(double a, double side);
+    void drawNose(double a);
+    void drawHorn(double a, double side);
+    void drawWhiskers(double a);
     void drawBackHindLegsAndTail(double a);
     void drawTail(double a);
     void drawFrontLegs(double a);
