@@ -3,6 +3,9 @@
 #include "drawing/DrawSettings.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 namespace {
 std::string times(int n, const std::string& s) {
@@ -207,5 +210,47 @@ TEST_F(CreatureScene, HeadAngleTiltsOnlyTheHead) {
                 same =
                     same && level.records[i].matrix[row][col] == tilted.records[i].matrix[row][col];
         EXPECT_EQ(same, i < kHeadSphere || i >= headEnd) << "record " << i;
+    }
+}
+
+// The head is many small pieces placed by hand; the counts and the head sphere above do not
+// see one of them moved. Its records are kept in golden/head.ray (ORVANE_REFRESH_GOLDEN=1
+// writes them anew) and must come back to the last printed digit: Mesa's matrix arithmetic
+// may round that digit differently on another machine, but nothing more.
+TEST_F(CreatureScene, HeadPiecesStayWhereTheyWereDrawn) {
+    write(control::HeadAngle, 20); // so that the head's own rotation shows too
+    const std::string path = folder.path("head-pose.ray");
+    const RayScene scene = exportRayScene(path, [this] { view->draw(); });
+    ASSERT_EQ(scene.error, "");
+    const size_t headEnd = kHeadSphere + headKinds().size();
+    ASSERT_GE(scene.records.size(), headEnd);
+
+    const std::string golden = std::string(ORVANE_TESTS_DIR) + "/creature/golden/head.ray";
+    const char* refresh = std::getenv("ORVANE_REFRESH_GOLDEN");
+    if (refresh && std::string(refresh) == "1") {
+        // The header's six lines, then the head's records, eleven lines each.
+        std::istringstream in(readFile(path));
+        std::string text, line;
+        for (size_t i = 0; std::getline(in, line); ++i)
+            if (i < 6 || (i >= 6 + 11 * kHeadSphere && i < 6 + 11 * headEnd)) text += line + "\n";
+        writeFile(golden, text);
+        std::fprintf(stderr, "refreshed %s\n", golden.c_str());
+        return;
+    }
+
+    const RayScene expected = readRayScene(golden);
+    ASSERT_EQ(expected.error, "") << golden;
+    ASSERT_EQ(expected.records.size(), headKinds().size()) << golden;
+    for (size_t i = 0; i < expected.records.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "head record " << i + 1);
+        const RayRecord& want = expected.records[i];
+        const RayRecord& got = scene.records[kHeadSphere + i];
+        EXPECT_EQ(got.kind, want.kind);
+        EXPECT_EQ(got.values, want.values);
+        EXPECT_TRUE(sameColour(got.diffuse, want.diffuse[0], want.diffuse[1], want.diffuse[2]));
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                EXPECT_NEAR(got.matrix[row][col], want.matrix[row][col], 1.5e-6)
+                    << "row " << row << ", column " << col;
     }
 }
