@@ -10,8 +10,8 @@
 #include <memory>
 
 namespace {
-// The export is written beside its target and put in its place only when complete, so an
-// export that fails part-way (a full disk) leaves an earlier file of that name intact.
+// The export takes its target's place only when complete, so an export that fails part-way
+// (a full disk) leaves an earlier file of that name intact.
 std::unique_ptr<ReplacingFile> openFile;
 
 std::FILE* openRayFile() {

@@ -1,30 +1,44 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
-// Writes a file through a temporary file in the same folder that is renamed over the target
-// only once every byte has been written and synced. A save that fails part-way therefore
-// leaves an existing file of that name exactly as it was. Each failure prints one line on
-// stderr naming the target.
+// Writes a file so that a save succeeds exactly where opening the path for writing would,
+// fails with the same reason where that would fail, and never leaves an existing file cut
+// short by a failure that can be foreseen or caught.
+//
+// An existing regular file with one link, whose owner, group, permissions and extended
+// attributes a new file can be given, is replaced: the content goes into a hidden
+// temporary file beside it (".name.orvane-XXXXXX"), which is synced and renamed over the
+// target only once complete. Any other file (a second link, another owner, a folder the
+// process may not write, a device, a pipe) is written where it is, but only once the whole
+// content is there: until then it is kept in memory. A new file is made the replacing way.
+// Symbolic links are followed, a dangling one to the file it names. Each failure prints
+// one line on stderr naming the path.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const char* path);
-    ~ReplacingFile(); // removes the temporary file unless commit() succeeded
+    ~ReplacingFile(); // abandons the save: the target stays as it was
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Where to write; null if the temporary file could not be created (already reported).
+    // Where to write; null if the path cannot be written (already reported).
     std::FILE* stream() const { return stream_; }
 
-    // Flushes, syncs and closes the temporary file, then puts it in the target's place.
+    // Puts everything written into the target's place.
     bool commit();
 
 private:
-    bool fail(const char* what, int error);
+    bool replaceable(const struct stat& info);
+    bool writeInPlace();
+    bool fail(int error);
 
     std::string path_;   // as the caller named it, for messages
-    std::string target_; // the file that gets replaced: path_ with a symbolic link followed
-    std::string temp_;   // empty once renamed or removed
+    std::string target_; // path_ with symbolic links followed: what the temporary replaces
+    std::string temp_;   // the temporary beside the target; empty when there is none
+    int fd_ = -1;        // the target itself, when it is written in place
     std::FILE* stream_ = nullptr;
+    char* buffer_ = nullptr; // the content of an in-place save, held until commit()
+    std::size_t size_ = 0;
 };

@@ -1,12 +1,23 @@
 #include "files/ReplacingFile.h"
 
+#include "drawing/RayFile.h"
+#include "files/Bmp.h"
+#include "files/PositionFile.h"
 #include "files/TempDir.h"
+#include "viewing/OrbitCamera.h"
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -20,6 +31,81 @@ bool writeAll(const std::string& path, const std::string& text) {
 mode_t modeOf(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+const uid_t kRoot = 0;
+const uid_t kNobody = 65534; // an ordinary user, to whom file permissions apply
+
+// Sets up, as root, a file (or with no content a folder) owned by `owner` with `mode`. Files
+// get an extended attribute too, which a replacement must carry over.
+void make(const std::string& path, const char* content, uid_t owner, mode_t mode) {
+    if (content) {
+        writeFile(path, content);
+        setxattr(path.c_str(), "user.orvane-test", "kept", 4, 0);
+    } else {
+        std::filesystem::create_directory(path);
+    }
+    ASSERT_EQ(chown(path.c_str(), owner, owner), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+std::string attributeOf(const std::string& path) {
+    char value[16];
+    const ssize_t length = getxattr(path.c_str(), "user.orvane-test", value, sizeof value);
+    return length < 0 ? "" : std::string(value, length);
+}
+
+// The three saves of the program. 0: saved; 1: refused before writing; 2: failed later (only
+// the ray export, written while the scene is drawn, tells the two failures apart).
+int savePosition(const char* path) {
+    return writePositionFile(path, OrbitCamera()) ? 0 : 1;
+}
+int saveBitmap(const char* path) {
+    unsigned char pixels[8 * 8 * 3];
+    for (int i = 0; i < int(sizeof pixels); ++i)
+        pixels[i] = (unsigned char)(i * 7);
+    return saveBmp(path, 8, 8, pixels) ? 0 : 1;
+}
+int saveRay(const char* path) {
+    if (!beginRayFile(path)) return 1; // the command shows "Error opening file."
+    return endRayFile() ? 0 : 2;
+}
+
+struct Outcome {
+    int status;           // the save's result as above, or 128 + the signal that ended it
+    std::string messages; // its stderr
+};
+
+// Saves in a child process run by `user` (as an ordinary user with no extra groups, or as
+// root), under a file size limit when one is given.
+Outcome saveAs(uid_t user, rlim_t sizeLimit, int (*save)(const char*), const std::string& path) {
+    int out[2];
+    if (pipe(out) != 0) return {-1, "no pipe"};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        alarm(20); // a save that waits for a reader of a pipe ends here
+        umask(022);
+        if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 ||
+            setresuid(user, user, user) != 0)
+            _exit(99);
+        std::unique_ptr<FileSizeLimit> limit(sizeLimit ? new FileSizeLimit(sizeLimit) : nullptr);
+        const int status = save(path.c_str());
+        std::fflush(stderr);
+        _exit(status);
+    }
+    close(out[1]);
+    Outcome outcome = {-1, ""};
+    char chunk[512];
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
+        outcome.messages.append(chunk, n);
+    close(out[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child)
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
 }
 } // namespace
 
@@ -55,34 +141,162 @@ TEST(ReplacingFile, WritesThroughASymbolicLink) {
     EXPECT_EQ(dir.names(), (std::set<std::string>{"elsewhere", "link.pos"}));
 }
 
-TEST(ReplacingFile, RefusesToReplaceWhatIsNotARegularFile) {
-    TempDir dir;
-    const std::string pipe = dir.path("pipe.pos");
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-    std::filesystem::create_directory(dir.path("folder.pos"));
-    for (const std::string& path : {pipe, dir.path("folder.pos")}) {
-        SCOPED_TRACE(path);
+// Each save may do what a plain write of the path may, as an ordinary user, and leaves the
+// file it writes the file it was: same inode where a replacement would not keep it, same
+// owner, group, permissions and attributes, and no stray temporary file.
+TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
+    ASSERT_EQ(geteuid(), kRoot) << "the set-up gives files to other owners: run as root";
+    const std::string longer(5000, '#'); // a file written in place must be cut to the new size
+    struct Case {
+        const char* name;
+        uid_t user;                                    // who saves
+        std::function<void(const std::string&)> setUp; // as root, in the empty folder
+        const char* save;                              // the path saved to
+        const char* file;                              // the file checked afterwards
+        const char* reason;                            // null: saved
+        bool foreseen;                                 // refused before anything is written
+        bool sameFile;    // the same inode afterwards: written in place, or not at all
+        rlim_t sizeLimit; // bytes; 0 for none
+    };
+    const Case cases[] = {
+        {"read-only file", kNobody,
+         [](const std::string& f) { make(f + "x", "old\n", kNobody, 0444); }, "x", "x",
+         "Permission denied", true, true, 0},
+        {"read-only folder", kNobody,
+         [](const std::string& f) {
+             make(f + "x", "old\n", kNobody, 0644);
+             chmod(f.c_str(), 0555); // even its owner may not add or rename files in it
+         },
+         "x", "x", nullptr, false, true, 0},
+        {"hard link", kNobody,
+         [&](const std::string& f) {
+             make(f + "x", longer.c_str(), kNobody, 0640);
+             link((f + "x").c_str(), (f + "y").c_str());
+         },
+         "x", "y", nullptr, false, true, 0},
+        {"owner kept", kNobody, [](const std::string& f) { make(f + "x", "old\n", kRoot, 0666); },
+         "x", "x", nullptr, false, true, 0},
+        {"owner kept by root", kRoot,
+         [](const std::string& f) { make(f + "x", "old\n", kNobody, 0640); }, "x", "x", nullptr,
+         false, false, 0},
+        {"symbolic link to a file", kNobody,
+         [](const std::string& f) {
+             make(f + "real", "old\n", kNobody, 0640);
+             symlink("real", (f + "link").c_str());
+         },
+         "link", "real", nullptr, false, false, 0},
+        {"dangling link", kNobody,
+         [](const std::string& f) { symlink("made", (f + "link").c_str()); }, "link", "made",
+         nullptr, false, false, 0},
+        {"directory", kNobody, [](const std::string& f) { make(f + "x", nullptr, kNobody, 0755); },
+         "x", "x", "Is a directory", true, true, 0},
+        {"/dev/null", kNobody, [](const std::string&) {}, "/dev/null", "/dev/null", nullptr, false,
+         true, 0},
+        {"FIFO with no reader", kNobody,
+         [](const std::string& f) {
+             mkfifo((f + "x").c_str(), 0666);
+             chown((f + "x").c_str(), kNobody, kNobody);
+         },
+         "x", "x", "No such device or address", true, true, 0},
+        {"full disk", kNobody, [](const std::string& f) { make(f + "x", "old\n", kNobody, 0644); },
+         "x", "x", "File too large", false, true, 32},
+        {"full disk, second link", kNobody,
+         [](const std::string& f) {
+             make(f + "x", "old\n", kNobody, 0644);
+             link((f + "x").c_str(), (f + "y").c_str());
+         },
+         "x", "x", "File too large", false, true, 32},
+    };
+    struct Format {
+        const char* name;
+        int (*save)(const char*);
+        const char* banner; // printed at every save
+    };
+    const Format formats[] = {{"position file", savePosition, ""},
+                              {"bitmap", saveBitmap, ""},
+                              {"ray export", saveRay, "Ray file format output is buggy (wemb)\n"}};
+
+    for (const Format& format : formats) {
+        TempDir dir;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(writeAll(path, "new\n"));
-        const std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_NE(message.find(path), std::string::npos) << message;
+        ASSERT_EQ(format.save(dir.path("reference").c_str()), 0);
+        testing::internal::GetCapturedStderr();
+        const std::string reference = readFile(dir.path("reference"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(format.name) + ", " + c.name);
+            TempDir scratch;
+            const std::string folder = scratch.path("");
+            ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+            c.setUp(folder);
+            const std::string save = c.save[0] == '/' ? c.save : folder + c.save;
+            const std::string file = c.file[0] == '/' ? c.file : folder + c.file;
+            struct stat link, before, after;
+            ASSERT_EQ(lstat(save.c_str(), &link), 0);
+            const bool existed = stat(file.c_str(), &before) == 0;
+            const std::string content = existed && S_ISREG(before.st_mode) ? readFile(file) : "";
+            const std::string attribute = attributeOf(file);
+            std::set<std::string> names = scratch.names();
+
+            const Outcome outcome = saveAs(c.user, c.sizeLimit, format.save, save);
+
+            const int status = !c.reason ? 0 : c.foreseen || format.save != saveRay ? 1 : 2;
+            EXPECT_EQ(outcome.status, status) << outcome.messages;
+            ASSERT_EQ(outcome.messages.compare(0, strlen(format.banner), format.banner), 0)
+                << outcome.messages;
+            const std::string message = outcome.messages.substr(strlen(format.banner));
+            if (c.reason) {
+                EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+                EXPECT_NE(message.find(save), std::string::npos) << message;
+                EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            } else {
+                EXPECT_EQ(message, "");
+            }
+
+            // The path keeps its kind (a link stays a link, a pipe a pipe); the file is the
+            // same file, or a new one just like it.
+            const mode_t kind = link.st_mode & S_IFMT;
+            EXPECT_EQ(lstat(save.c_str(), &link) == 0 ? link.st_mode & S_IFMT : 0, kind);
+            const bool exists = stat(file.c_str(), &after) == 0;
+            EXPECT_EQ(exists, existed || !c.reason);
+            if (!exists) continue;
+            if (S_ISREG(after.st_mode)) {
+                EXPECT_EQ(readFile(file), c.reason ? content : reference);
+            }
+            if (existed) {
+                EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+                EXPECT_EQ(after.st_nlink, before.st_nlink);
+                EXPECT_EQ(after.st_uid, before.st_uid);
+                EXPECT_EQ(after.st_gid, before.st_gid);
+                EXPECT_EQ(after.st_mode, before.st_mode);
+                EXPECT_EQ(attributeOf(file), attribute);
+            } else if (!c.reason) {
+                EXPECT_EQ(after.st_uid, c.user);
+                EXPECT_EQ(after.st_mode, S_IFREG | 0644); // 0666 less the umask
+                names.insert(c.file);
+            }
+            EXPECT_EQ(scratch.names(), names) << "no temporary file left behind";
+        }
     }
-    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path("folder.pos")));
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"pipe.pos", "folder.pos"}));
 }
 
 TEST(ReplacingFile, NothingCommittedMeansNothingChanged) {
     TempDir dir;
-    const std::string path = dir.path("kept.pos");
+    const std::string path = dir.path("kept.pos"), other = dir.path("other-name.pos");
     writeFile(path, "old\n");
-    {
-        ReplacingFile file(path.c_str());
-        ASSERT_TRUE(file.stream());
-        std::fputs("half a file", file.stream());
-    } // abandoned, as when a writer gives up part-way
-    EXPECT_EQ(readFile(path), "old\n");
-    EXPECT_EQ(dir.names(), std::set<std::string>{"kept.pos"});
+    for (bool linked : {false, true}) { // replaced, or written in place
+        SCOPED_TRACE(linked ? "with a second link" : "with one link");
+        if (linked) {
+            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        }
+        for (const std::string& name : {path, dir.path("new.pos")}) {
+            ReplacingFile file(name.c_str());
+            ASSERT_TRUE(file.stream());
+            std::fputs("half a file", file.stream());
+        } // abandoned, as when a writer gives up part-way
+        EXPECT_EQ(readFile(path), "old\n");
+        EXPECT_EQ(dir.names().size(), linked ? 2u : 1u) << "only the file itself";
+    }
 
     testing::internal::CaptureStderr();
     ReplacingFile unnamed("");
