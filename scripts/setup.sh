@@ -6,9 +6,10 @@ ORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Build and run: FLTK 1.3 (Debian's CMake module needs fluid too), GL/GLU, Mesa.
 ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-dev
                        libglu1-mesa-dev libgl1-mesa-dri libx11-dev)
-# Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool.
+# Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, libpng
+# for the screenshots.
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
-                      x11-utils)
+                      x11-utils libpng-dev)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # (which may ask for a password when there is a terminal to ask on), and otherwise prints

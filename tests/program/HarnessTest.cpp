@@ -1,11 +1,13 @@
 // Checks of the harness's own actions that the shell tests do not already exercise: slider
-// drags, drags in the model view, the file chooser and the alert box.
+// drags, drags in the model view, the file chooser and the alert box; and its PNG files.
 
+#include "program/harness/Golden.h"
 #include "program/harness/Modeler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -95,6 +97,38 @@ TEST_F(Harness, AlertIsFoundAndDismissed) {
         layout::sliderBox(0), [](const Image& slider) { return !slider.isUniform(); },
         "the \"Tail\" slider after the alert");
     EXPECT_TRUE(modeler.running());
+}
+
+// Screenshots go out and golden pictures come in as PNG: every pixel must survive the trip,
+// in its place, and a file that is no PNG must say so.
+TEST(HarnessImage, PngFilesKeepEveryPixel) {
+    Image image(7, 5); // an odd width: rows are not a multiple of four bytes
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.setPixel(x, y, Rgb{uint8_t(x * 36), uint8_t(y * 60), uint8_t(x * y * 9 + 1)});
+    TempDir dir("orvane-png");
+    ASSERT_TRUE(image.writePng(dir.file("round.png")));
+    std::string error;
+    std::optional<Image> back = readPng(dir.file("round.png"), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->width, 7);
+    EXPECT_EQ(back->height, 5);
+    EXPECT_EQ(back->rgb, image.rgb);
+
+    std::optional<Image> golden = readPng(goldenFolder() + "/creature-normal.png", error);
+    ASSERT_TRUE(golden) << error;
+    EXPECT_EQ(golden->width, 340);
+    EXPECT_EQ(golden->height, 296);
+
+    const std::string notPng = dir.file("not.png");
+    std::FILE* file = std::fopen(notPng.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("P6\n1 1\n255\n...", file);
+    std::fclose(file);
+    EXPECT_FALSE(readPng(notPng, error));
+    EXPECT_NE(error.find(notPng), std::string::npos) << error;
+    EXPECT_FALSE(readPng(dir.file("missing.png"), error));
+    EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
 }
 
 } // namespace

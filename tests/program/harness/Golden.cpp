@@ -1,12 +1,8 @@
 #include "program/harness/Golden.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #ifndef ORVANE_TESTS_DIR
 #error "ORVANE_TESTS_DIR must name the source tree's tests folder"
@@ -15,10 +11,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-uint32_t bigEndian(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 bool refreshing() {
     const char* value = std::getenv("ORVANE_REFRESH_GOLDEN");
@@ -53,86 +45,6 @@ Image differenceImage(const Image& shot, const Image& golden, int tolerance) {
 
 std::string goldenFolder() {
     return std::string(ORVANE_TESTS_DIR) + "/program/golden";
-}
-
-std::optional<Image> readPng(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) {
-        error = path + " is not a PNG file";
-        return std::nullopt;
-    }
-
-    int width = 0, height = 0;
-    std::vector<uint8_t> zlib;
-    bool ended = false;
-    for (size_t at = 8; at + 12 <= file.size() && !ended;) {
-        const uint32_t length = bigEndian(&file[at]);
-        if (length > file.size() - at - 12) break;
-        const std::string type(file.begin() + std::ptrdiff_t(at + 4),
-                               file.begin() + std::ptrdiff_t(at + 8));
-        const uint8_t* data = &file[at + 8];
-        if (type == "IHDR") {
-            if (length != 13 || data[8] != 8 || data[9] != 2 || data[12] != 0) {
-                error = path + " is not an 8-bit RGB PNG without interlacing";
-                return std::nullopt;
-            }
-            width = int(bigEndian(data));
-            height = int(bigEndian(data + 4));
-        } else if (type == "IDAT") {
-            zlib.insert(zlib.end(), data, data + length);
-        } else if (type == "IEND") {
-            ended = true;
-        }
-        at += 12 + length;
-    }
-    if (!ended || width <= 0 || height <= 0 || zlib.size() < 2) {
-        error = path + " is cut short or has no picture";
-        return std::nullopt;
-    }
-
-    // A zlib stream of stored blocks: each a header byte, the length, its complement, data.
-    std::vector<uint8_t> raw;
-    size_t at = 2;
-    for (bool last = false; !last;) {
-        if (at + 5 > zlib.size() || (zlib[at] & 0x06) != 0) {
-            error = path + " is compressed; only the harness's uncompressed PNGs can be read";
-            return std::nullopt;
-        }
-        last = zlib[at] & 1;
-        const size_t length = size_t(zlib[at + 1]) | size_t(zlib[at + 2]) << 8;
-        at += 5;
-        if (at + length > zlib.size()) {
-            error = path + " has a block running past its end";
-            return std::nullopt;
-        }
-        raw.insert(raw.end(), zlib.begin() + std::ptrdiff_t(at),
-                   zlib.begin() + std::ptrdiff_t(at + length));
-        at += length;
-    }
-
-    const size_t stride = size_t(width) * 3 + 1;
-    if (raw.size() != stride * size_t(height)) {
-        error = path + " holds " + std::to_string(raw.size()) + " bytes of pixels, not " +
-                std::to_string(stride * size_t(height));
-        return std::nullopt;
-    }
-    Image image(width, height);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* line = &raw[size_t(y) * stride];
-        if (line[0] != 0) {
-            error = path + " uses PNG filters; only unfiltered lines can be read";
-            return std::nullopt;
-        }
-        std::copy(line + 1, line + stride, image.rgb.begin() + std::ptrdiff_t(y) * width * 3);
-    }
-    return image;
 }
 
 ::testing::AssertionResult matchesGolden(const Image& shot, const std::string& name,

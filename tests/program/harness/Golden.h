@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 struct GoldenTolerance {
@@ -27,7 +26,3 @@ std::string goldenFolder();
 // says where they are.
 ::testing::AssertionResult matchesGolden(const Image& shot, const std::string& name,
                                          GoldenTolerance tolerance = {});
-
-// Reads a PNG as Image::writePng writes it (8-bit RGB, stored zlib blocks, no filtering);
-// nothing, with the reason in `error`, for anything else.
-std::optional<Image> readPng(const std::string& path, std::string& error);

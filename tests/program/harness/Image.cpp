@@ -1,10 +1,11 @@
 #include "program/harness/Image.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+#include <png.h>
 
 std::string Rgb::hex() const {
     char text[8];
@@ -97,84 +98,31 @@ bool Image::writePpm(const std::string& path) const {
     return ok;
 }
 
-namespace {
-uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-    static uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        ready = true;
-    }
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(value >> shift));
-}
-
-void putChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& data) {
-    putBigEndian(out, uint32_t(data.size()));
-    size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    putBigEndian(out, crc32(&out[start], out.size() - start));
-}
-} // namespace
-
 bool Image::writePng(const std::string& path) const {
-    // Scanlines, each led by filter byte 0, in a zlib stream of stored (uncompressed) blocks.
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rgb.begin() + std::ptrdiff_t(y) * width * 3,
-                   rgb.begin() + std::ptrdiff_t(y + 1) * width * 3);
-    }
-    std::vector<uint8_t> zlib = {0x78, 0x01};
-    size_t offset = 0;
-    do {
-        size_t length = std::min<size_t>(65535, raw.size() - offset);
-        zlib.push_back(offset + length == raw.size() ? 1 : 0); // the last block says so
-        zlib.push_back(uint8_t(length));
-        zlib.push_back(uint8_t(length >> 8));
-        zlib.push_back(uint8_t(~length));
-        zlib.push_back(uint8_t(~length >> 8));
-        zlib.insert(zlib.end(), raw.begin() + std::ptrdiff_t(offset),
-                    raw.begin() + std::ptrdiff_t(offset + length));
-        offset += length;
-    } while (offset < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    putBigEndian(zlib, b << 16 | a);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) return true;
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), image.message);
+    return false;
+}
 
-    std::vector<uint8_t> header;
-    putBigEndian(header, uint32_t(width));
-    putBigEndian(header, uint32_t(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, no interlace
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    putChunk(png, "IHDR", header);
-    putChunk(png, "IDAT", zlib);
-    putChunk(png, "IEND", {});
-
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
+std::optional<Image> readPng(const std::string& path, std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        error = "cannot read " + path + " as a PNG: " + image.message;
+        return std::nullopt;
     }
-    bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) std::fprintf(stderr, "error writing %s\n", path.c_str());
-    return ok;
+    // Whatever the file holds (grey, palette, alpha, 16 bits) comes back as 8-bit RGB.
+    image.format = PNG_FORMAT_RGB;
+    Image result(int(image.width), int(image.height));
+    if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
+        error = "cannot read " + path + " as a PNG: " + image.message;
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return result;
 }

@@ -3,6 +3,7 @@
 // Screenshots as plain pixel arrays, with the few comparisons program tests make.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,8 @@ struct Image {
     Rgb mostCommon() const;
 
     bool writePpm(const std::string& path) const;
-    bool writePng(const std::string& path) const; // uncompressed deflate: no zlib needed
+    bool writePng(const std::string& path) const;
 };
+
+// Reads any PNG as 8-bit RGB; nothing, with the reason in `error`, if it cannot.
+std::optional<Image> readPng(const std::string& path, std::string& error);
