@@ -13,6 +13,7 @@
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Scroll.H>
+#include <FL/Fl_Value_Slider.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
@@ -137,14 +138,21 @@ void ModelerWindow::switchAnimation() {
     ModelerApplication::Get()->animating = animateEnableItem->value() != 0;
 }
 
+// A new selection is shown from the top. The pane keeps its scroll position when the
+// controls change under it, so one scrolled down a long list would otherwise sit past the
+// end of a short one and show nothing.
 void ModelerWindow::showSelectedControls() {
     ModelerApplication* app = ModelerApplication::Get();
+    bool changed = false;
     for (int i = 0; i < app->ControlCount(); ++i) {
-        if (controlList->selected(i + 1))
+        const bool selected = controlList->selected(i + 1) != 0;
+        changed = changed || (app->sliders[i]->visible() != 0) != selected;
+        if (selected)
             app->RevealControl(i);
         else
             app->ConcealControl(i);
     }
+    if (changed) sliderScroll->scroll_to(0, 0);
 }
 
 void ModelerWindow::saveRaytracerFile() {

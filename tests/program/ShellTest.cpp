@@ -193,6 +193,43 @@ TEST_F(Shell, SelectedControlsShowInIndexOrderWhateverTheClickOrder) {
     waitForPaneRows({}, "an empty pane after clearing the selection again");
 }
 
+// A long selection scrolled to its end, then a single control: the pane shows that one from
+// the top, and its slider works.
+TEST_F(Shell, SliderPaneShowsANewSelectionFromTheTop) {
+    const Image headAngle = revealAlone("Head Angle");
+    const std::string last = layout::ControlNames[20];
+    const Image lastRow = revealAlone(last, headAngle);
+
+    modeler.dragOverControlLines(0, 20);
+    const int rowsInView = layout::SliderPane.height / (2 * layout::PaneRowHeight);
+    modeler.waitForMain(
+        wholeMain,
+        [&](const Image& main) {
+            for (int k = 0; k < rowsInView; ++k)
+                if (rowOf(main, k).isUniform()) return false;
+            return !main.crop(paneBelow(rowsInView)).isUniform();
+        },
+        "21 controls filling the pane");
+
+    // The wheel over the pane's scroll bar, far more notches than it takes to reach the end,
+    // where the last selected control fills the bottom row.
+    const Rect& pane = layout::SliderPane;
+    modeler.input().scroll(modeler.onMain(layout::MainWidth - 8, pane.y + pane.height / 2), 60);
+    const Rect bottomRow{pane.x, pane.y + pane.height - 2 * layout::PaneRowHeight, pane.width,
+                         2 * layout::PaneRowHeight};
+    modeler.waitForMain(
+        bottomRow, [&](const Image& row) { return row.countDifferent(lastRow) == 0; },
+        "\"" + last + "\" at the bottom of the pane scrolled to its end");
+
+    modeler.clickControl("Head Angle");
+    waitForPaneRows({headAngle}, "\"Head Angle\" alone at the top of the pane");
+    const Image value = modeler.captureSliderValue(0);
+    modeler.dragSlider(0, layout::SliderValueBoxWidth + 20, pane.width + 20);
+    modeler.waitForMain(
+        layout::sliderValueBox(0), [&](const Image& v) { return v.countDifferent(value) > 0; },
+        "a new value of \"Head Angle\" after dragging its slider");
+}
+
 TEST_F(Shell, MenuMarksFollowThePicks) {
     using Marks = std::vector<bool>;
     //             Normal Flat   Wire   High   Medium Low    Poor

@@ -307,6 +307,15 @@ void Modeler::clickControlLine(ListEnd end, int row) {
     input_.click(scrollControlList(end, row));
 }
 
+void Modeler::dragOverControlLines(int first, int last) {
+    if (first < 0 || last >= layout::ControlLinesShownWhole || last < first)
+        harnessFail("lines " + std::to_string(first) + " to " + std::to_string(last) +
+                    " do not all show whole at the top of the list");
+    takeFocus(main_);
+    const Point from = scrollControlList(ListEnd::Top, first);
+    input_.drag(from, {from.x, from.y + (last - first) * layout::ControlLineHeight});
+}
+
 void Modeler::clickControl(const std::string& name) {
     takeFocus(main_);
     input_.click(scrollToControl(name));

@@ -94,6 +94,9 @@ public:
     // the top end, or from the last line of the list at the bottom end (row 0 is the last).
     enum class ListEnd { Top, Bottom };
     void clickControlLine(ListEnd end, int row);
+    // A drag down the list scrolled to the top, from line `first` to line `last` (both
+    // counted from 0 and shown whole there): the selection becomes those lines.
+    void dragOverControlLines(int first, int last);
 
     // ---- Slider pane ----
     // Drags along the middle of the slider in the k-th row of revealed controls (from the
