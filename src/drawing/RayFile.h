@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 // The ".ray" scene export: while a ray file is open every shape writes a record to it
 // instead of drawing.
 
@@ -12,3 +14,15 @@ bool beginRayFile(const char* path);
 bool endRayFile();
 void writeRayTransform(); // the current modelview matrix, opening a record
 void writeRayMaterial();  // the stored diffuse colour
+
+// A whole record: writeRayTransform(), the shape's opening line (`opening` with each "%f"
+// replaced by the next of `values`, in the very text printf writes for it),
+// writeRayMaterial(), the closing line.
+void writeRayRecord(const char* opening, std::initializer_list<double> values, const char* closing);
+
+// The longest text of one number below: "-", 309 digits of DBL_MAX, ".", six decimals.
+constexpr int kFixedTextLength = 317;
+// Writes `value` at `out` as printf's "%f" does (six decimals, the exact value rounded half
+// to even, "-0.000000", "inf", "-nan") and returns the end; no terminating NUL. Writing
+// the numbers of a large export through printf is most of its cost.
+char* formatFixed(char* out, double value);

@@ -6,24 +6,13 @@
 #include <FL/gl.h>
 #include <GL/glu.h>
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
 const int kDivisions[] = {32, 20, 12, 8}; // by DetailLevel, High to Poor
 
-std::FILE* rayFile() { return DrawSettings::Get()->rayFile; }
-
-// One ray record: the transform, the shape's opening line, the material, the closing line.
-__attribute__((format(printf, 2, 3))) void writeRayRecord(const char* closing,
-                                                          const char* openingFormat, ...) {
-    writeRayTransform();
-    va_list values;
-    va_start(values, openingFormat);
-    std::vfprintf(rayFile(), openingFormat, values);
-    va_end(values);
-    writeRayMaterial();
-    std::fputs(closing, rayFile());
+std::FILE* rayFile() {
+    return DrawSettings::Get()->rayFile;
 }
 
 // Every curved piece gets a quadric of its own, made and deleted around it. Without memory
@@ -57,12 +46,14 @@ private:
 
 } // namespace
 
-int divisions() { return kDivisions[DrawSettings::Get()->detailLevel]; }
+int divisions() {
+    return kDivisions[DrawSettings::Get()->detailLevel];
+}
 
 void shapeSphere(double r) {
     applyShadeMode();
     if (rayFile()) {
-        writeRayRecord("}))\n", "scale(%f,%f,%f,sphere {\n", r, r, r);
+        writeRayRecord("scale(%f,%f,%f,sphere {\n", {r, r, r}, "}))\n");
         return;
     }
     const int n = divisions();
@@ -72,7 +63,7 @@ void shapeSphere(double r) {
 void shapeBox(double x, double y, double z) {
     applyShadeMode();
     if (rayFile()) {
-        writeRayRecord("})))\n", "scale(%f,%f,%f,translate(0.5,0.5,0.5,box {\n", x, y, z);
+        writeRayRecord("scale(%f,%f,%f,translate(0.5,0.5,0.5,box {\n", {x, y, z}, "})))\n");
         return;
     }
     ModelviewScope scope;
@@ -98,7 +89,7 @@ void shapeBox(double x, double y, double z) {
 void shapeCylinder(double h, double r1, double r2) {
     applyShadeMode();
     if (rayFile()) {
-        writeRayRecord("})\n", "cone { height=%f; bottom_radius=%f; top_radius=%f;\n", h, r1, r2);
+        writeRayRecord("cone { height=%f; bottom_radius=%f; top_radius=%f;\n", {h, r1, r2}, "})\n");
         return;
     }
     const int n = divisions();
@@ -115,9 +106,8 @@ void shapeTriangle(double x1, double y1, double z1, double x2, double y2, double
                    double y3, double z3) {
     applyShadeMode();
     if (rayFile()) {
-        writeRayRecord("})\n",
-                       "polymesh { points=((%f,%f,%f),(%f,%f,%f),(%f,%f,%f)); faces=((0,1,2));\n",
-                       x1, y1, z1, x2, y2, z2, x3, y3, z3);
+        writeRayRecord("polymesh { points=((%f,%f,%f),(%f,%f,%f),(%f,%f,%f)); faces=((0,1,2));\n",
+                       {x1, y1, z1, x2, y2, z2, x3, y3, z3}, "})\n");
         return;
     }
     const double ax = x2 - x1, ay = y2 - y1, az = z2 - z1;

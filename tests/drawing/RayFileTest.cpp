@@ -9,7 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 const char kHeader[] = "VKT-raytracer 1.0\n"
@@ -201,4 +208,75 @@ TEST(RayFileDeath, RecordWithoutAnOpenFileEndsTheProgram) {
                 "^No .ray file opened for writing, bailing out.\n$");
     EXPECT_EXIT(writeRayMaterial(), testing::ExitedWithCode(255),
                 "^No .ray file opened for writing, bailing out.\n$");
+}
+
+// The export writes its numbers without printf; the text must be what printf writes.
+TEST(RayFileNumbers, FixedTextIsPrintfsForEveryKindOfValue) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.25,
+                                  0.5,
+                                  DBL_MAX,
+                                  -DBL_MAX,
+                                  DBL_MIN,
+                                  -DBL_MIN,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  -std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::quiet_NaN(),
+                                  0.0000005,
+                                  -0.0000005,
+                                  0.0000004999999999,
+                                  9.9999995,
+                                  999999.9999995,
+                                  1e15,
+                                  1e16 + 2,
+                                  9007199254740993.0,
+                                  1e22,
+                                  1e300};
+    // Exact ties at the sixth decimal (multiples of 2^-7 and finer): both sides must round
+    // them half to even.
+    for (int k = -2000; k <= 2000; ++k) {
+        values.push_back(std::ldexp(double(k), -7));
+        values.push_back(std::ldexp(double(k), -20));
+        values.push_back(1000 + std::ldexp(double(k), -9));
+    }
+    // Six-decimal numbers and their neighbours, which sit right at the rounding boundaries.
+    for (int k = -3000; k <= 3000; ++k) {
+        const double v = k / 1e6 + k / 7.0;
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 1e300));
+        values.push_back(std::nextafter(v, -1e300));
+        values.push_back((k + 0.5) / 1e6);
+    }
+    std::mt19937_64 random(20261222);
+    // Any bit pattern: every exponent, subnormals, infinities and NaNs of either sign.
+    for (int i = 0; i < 50000; ++i) {
+        const std::uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    // What the records hold: matrix entries and colours are floats widened to double, and
+    // dimensions are doubles of the size the model uses.
+    std::uniform_real_distribution<float> entry(-60, 60);
+    std::uniform_real_distribution<double> magnitude(-12, 12);
+    for (int i = 0; i < 50000; ++i) {
+        values.push_back(double(entry(random)));
+        values.push_back(std::pow(10.0, magnitude(random)) * (i % 2 ? 1 : -1));
+    }
+
+    int mismatches = 0;
+    for (const double v : values) {
+        char expected[400], text[kFixedTextLength + 1];
+        std::snprintf(expected, sizeof expected, "%f", v);
+        const std::string written(text, formatFixed(text, v));
+        if (written != expected && ++mismatches <= 10)
+            ADD_FAILURE() << "for " << std::hexfloat << v << ": " << written << " instead of "
+                          << expected;
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << values.size() << " values";
 }
