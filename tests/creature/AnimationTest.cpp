@@ -1,4 +1,5 @@
 #include "creature/CreatureFixture.h"
+#include "support/FileContents.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,7 @@
 #include "creature/CreatureFixture.h"
 
 #include "drawing/DrawSettings.h"
+#include "support/FileContents.h"
 
 #include <cmath>
 #include <cstdio>

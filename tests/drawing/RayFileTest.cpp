@@ -3,6 +3,7 @@
 #include "drawing/DrawSettings.h"
 #include "drawing/Shapes.h"
 #include "files/TempDir.h"
+#include "support/FileContents.h"
 #include "support/GlContext.h"
 
 #include <FL/gl.h>

@@ -1,6 +1,7 @@
 #include "files/Bmp.h"
 
 #include "files/TempDir.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 

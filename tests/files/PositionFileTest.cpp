@@ -5,6 +5,7 @@
 #include "app/ModelerApplication.h"
 #include "creature/CreatureView.h"
 #include "files/TempDir.h"
+#include "support/FileContents.h"
 #include "viewing/OrbitCamera.h"
 
 #include <gtest/gtest.h>

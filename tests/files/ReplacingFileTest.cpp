@@ -4,6 +4,7 @@
 #include "files/Bmp.h"
 #include "files/PositionFile.h"
 #include "files/TempDir.h"
+#include "support/FileContents.h"
 #include "viewing/OrbitCamera.h"
 
 #include <gtest/gtest.h>

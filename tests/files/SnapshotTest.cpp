@@ -2,6 +2,7 @@
 
 #include "files/Bmp.h"
 #include "files/TempDir.h"
+#include "support/FileContents.h"
 #include "support/GlContext.h"
 #include "viewing/ModelerView.h"
 #include "viewing/OrbitCamera.h"

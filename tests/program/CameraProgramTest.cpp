@@ -3,6 +3,7 @@
 
 #include "program/harness/Files.h"
 #include "program/harness/Scene.h"
+#include "support/FileContents.h"
 #include "viewing/OrbitCamera.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ CameraLine savedCamera(Modeler& modeler, const std::string& name) {
     files::run(modeler, files::SavePosition, name);
     const std::string path = modeler.workFile(name);
     if (!files::waitForFile(path)) harnessFail("\"Save Position File\" wrote no " + path);
-    std::istringstream in(files::readText(path));
+    std::istringstream in(readFile(path));
     CameraLine c;
     if (!(in >> c.elevation >> c.azimuth >> c.dolly >> c.twist >> c.x >> c.y >> c.z))
         harnessFail(path + " has no camera line");

@@ -3,6 +3,7 @@
 // window before and after.
 
 #include "program/harness/Files.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -116,7 +117,7 @@ protected:
         const std::string path =
             name.find('/') == std::string::npos ? modeler.workFile(name) : name;
         if (!files::waitForFile(path)) harnessFail("\"Save Position File\" wrote no " + path);
-        return Pose::parse(files::readText(path));
+        return Pose::parse(readFile(path));
     }
 
     XServer server;
@@ -217,7 +218,7 @@ TEST_F(Files, SavedPositionFileRestoresThePicture) {
     const Image start = files::settledModel(modeler);
     files::run(modeler, files::SavePosition, "start.pos");
     ASSERT_TRUE(files::waitForFile(modeler.workFile("start.pos")));
-    EXPECT_EQ(files::readText(modeler.workFile("start.pos")), Pose::initial().text());
+    EXPECT_EQ(readFile(modeler.workFile("start.pos")), Pose::initial().text());
 
     // A pose of the person's making: the view turned and a leg moved to its end.
     modeler.dragInView(Button::Left, {100, 150}, {190, 120});
@@ -253,10 +254,10 @@ TEST_F(Files, OpeningAPositionFileShowsThePoseItHolds) {
 
     Pose turned = Pose::initial().with("LB Tight", 10).with("Head Angle", 25);
     turned.camera = {0.6, 2.2, -26, 0.3, 0.5, -0.25, 0.75};
-    files::writeText(modeler.workFile("initial.pos"), Pose::initial().text());
-    files::writeText(modeler.workFile("stretched.pos"),
-                     Pose::initial().with("RF Shin", 150).text());
-    files::writeText(modeler.workFile("turned.pos"), turned.text());
+    ASSERT_TRUE(writeFile(modeler.workFile("initial.pos"), Pose::initial().text()));
+    ASSERT_TRUE(
+        writeFile(modeler.workFile("stretched.pos"), Pose::initial().with("RF Shin", 150).text()));
+    ASSERT_TRUE(writeFile(modeler.workFile("turned.pos"), turned.text()));
 
     files::run(modeler, files::OpenPosition, modeler.workFile("initial.pos"));
     waitForPicture(start, "the initial pose");
@@ -284,13 +285,13 @@ TEST_F(Files, UnusablePositionFilesChangeNothing) {
     savedPose(modeler.workFile("before.pos"));
     files::run(modeler, files::SaveBitmap, "view.bmp"); // an image picked by mistake
 
-    files::writeText(modeler.workFile("empty.pos"), "");
-    files::writeText(modeler.workFile("words.pos"), "elevation azimuth dolly\n0 1.5\n");
-    files::writeText(modeler.workFile("six.pos"), "0.5 2 -25 0 0 0\n");
+    ASSERT_TRUE(writeFile(modeler.workFile("empty.pos"), ""));
+    ASSERT_TRUE(writeFile(modeler.workFile("words.pos"), "elevation azimuth dolly\n0 1.5\n"));
+    ASSERT_TRUE(writeFile(modeler.workFile("six.pos"), "0.5 2 -25 0 0 0\n"));
     // A file without read permission; but root reads any file whatever its mode, and then
     // one of the kernel's write-only settings stands in.
     std::string unreadable = modeler.workFile("locked.pos");
-    files::writeText(unreadable, Pose::initial().text());
+    ASSERT_TRUE(writeFile(unreadable, Pose::initial().text()));
     chmod(unreadable.c_str(), 0);
     if (std::ifstream(unreadable)) unreadable = "/proc/sys/vm/compact_memory";
     const bool haveUnreadable = fs::exists(unreadable) && !std::ifstream(unreadable);
@@ -328,8 +329,7 @@ TEST_F(Files, UnusablePositionFilesChangeNothing) {
         EXPECT_TRUE(looksLike(files::settledModel(modeler), posed)) << "the picture changed";
     }
     savedPose(modeler.workFile("after.pos"));
-    EXPECT_EQ(files::readText(modeler.workFile("after.pos")),
-              files::readText(modeler.workFile("before.pos")));
+    EXPECT_EQ(readFile(modeler.workFile("after.pos")), readFile(modeler.workFile("before.pos")));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "program/harness/Modeler.h"
 #include "program/harness/Scene.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ std::string readRecord(const std::vector<std::string>& lines, size_t& at, RayRec
 // the lines the format has, to the very end of the file.
 RayText readRayText(const std::string& path) {
     RayText text;
-    const std::string content = readTextFile(path);
+    const std::string content = readFile(path);
     if (content.empty() || content.back() != '\n') {
         text.error = path + " is empty or its last line has no end";
         return text;

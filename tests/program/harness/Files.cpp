@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -54,19 +52,6 @@ bool files::waitForFile(const std::string& path, double timeoutSeconds) {
             return same;
         },
         timeoutSeconds, 0.05);
-}
-
-std::string files::readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void files::writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out.flush()) harnessFail("could not write the test file " + path);
 }
 
 std::vector<std::string> files::namesIn(const std::string& folder) {

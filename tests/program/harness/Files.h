@@ -40,8 +40,6 @@ void minimise(Modeler& modeler, WindowId window);
 
 // Waits until the file exists and has stopped growing; false on timeout.
 bool waitForFile(const std::string& path, double timeoutSeconds = 10.0);
-std::string readText(const std::string& path);
-void writeText(const std::string& path, const std::string& text);
 // The names in a folder, sorted; hidden ones (a save's temporary file) included.
 std::vector<std::string> namesIn(const std::string& folder);
 

@@ -1,4 +1,5 @@
 #include "program/harness/Modeler.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -8,20 +9,12 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #ifndef ORVANE_MODELER_PATH
 #error "ORVANE_MODELER_PATH must name the built orvane-modeler"
 #endif
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const layout::Menu& menuTitled(const std::string& title) {
     for (const layout::Menu& menu : layout::Menus)

@@ -39,5 +39,3 @@ std::vector<std::string> entriesUnder(const std::string& folder);
 
 // How many lines of `text` are exactly `line`.
 int countLines(const std::string& text, const std::string& line);
-
-std::string readTextFile(const std::string& path); // empty when it cannot be read

@@ -2,6 +2,7 @@
 
 #include "program/harness/Failure.h"
 #include "program/harness/Wait.h"
+#include "support/FileContents.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -23,13 +23,6 @@ namespace {
 // would turn into exit(1). Every query here checks its own result instead.
 int ignoreXErrors(Display*, XErrorEvent*) {
     return 0;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Reads the display number that Xvfb writes to descriptor 3 once it accepts clients.
