@@ -17,6 +17,8 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
+#include <cstdio>
+
 namespace {
 // Menu bar and control list live in the main window, whose user data is the record.
 ModelerWindow* windowOf(Fl_Widget* widget) {
@@ -157,13 +159,23 @@ void ModelerWindow::showSelectedControls() {
 
 void ModelerWindow::saveRaytracerFile() {
     const char* path = fl_file_chooser("Save RAY File", "*.ray", nullptr, 0);
-    if (!path) return;
+    if (path) saveRaytracerFileAs(path);
+}
+
+void ModelerWindow::saveRaytracerFileAs(const char* path) {
+    // The records carry the modelview matrix of the view's own context, which must exist and
+    // be current: checked before the file is touched.
+    if (!view->showAndMakeCurrent()) {
+        std::fprintf(stderr, "Error: the model view is not on screen, so %s was not written\n",
+                     path);
+        fl_alert("Error writing file \"%s\".", path);
+        return;
+    }
     if (!beginRayFile(path)) {
         fl_alert("Error opening file.");
         return;
     }
-    // The view's context is current once it has been drawn; every shape writes a record.
-    view->draw();
+    view->draw(); // every shape writes a record instead of drawing
     if (!endRayFile()) fl_alert("Error writing file \"%s\".", path);
 }
 

@@ -23,6 +23,7 @@ public:
 
     // File menu
     void saveRaytracerFile();
+    void saveRaytracerFileAs(const char* path); // the command once the chooser has a path
     void saveBitmapFile();
     void openPositionFile();
     void savePositionFile();

@@ -93,7 +93,8 @@ public:
     }
 
     void transform() {
-        GLdouble mv[16];
+        // With no GL context current glGetDoublev writes nothing: zeros then, not garbage.
+        GLdouble mv[16] = {};
         glGetDoublev(GL_MODELVIEW_MATRIX, mv);
         // OpenGL returns columns; the file wants rows, translation in the fourth column.
         add("transform(\n"

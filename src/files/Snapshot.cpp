@@ -13,17 +13,13 @@ bool saveSnapshot(ModelerView& view, Fl_Window& modelWindow, const char* path) {
     const int w = view.w();
     const int h = view.h();
     modelWindow.show(); // raises it, and brings it back if it was minimised
-    // The GL subwindow is shown on its own; make_current() on one that has never been
-    // shown has no window to bind to.
-    view.show();
-    if (!view.shown()) {
+    if (!view.showAndMakeCurrent()) {
         std::fprintf(stderr, "Error: the model view is not on screen, so %s was not written\n",
                      path ? path : "");
         return false;
     }
 
     // A fresh frame into the back buffer, not swapped: the screen keeps the previous one.
-    view.make_current();
     view.draw();
 
     const std::vector<unsigned char> pixels = readFramePixels(w, h);

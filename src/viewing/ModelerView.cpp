@@ -44,6 +44,15 @@ int ModelerView::handle(int event) {
     return 1;
 }
 
+// The GL subwindow is shown on its own; make_current() on one that has never been shown
+// has no window to bind to.
+bool ModelerView::showAndMakeCurrent() {
+    show();
+    if (!shown()) return false;
+    make_current();
+    return true;
+}
+
 void ModelerView::draw() { prepareFrame(*camera, w(), h(), !valid()); }
 
 void prepareFrame(OrbitCamera& camera, int width, int height, bool freshContext) {

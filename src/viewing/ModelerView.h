@@ -14,6 +14,10 @@ public:
 
     void draw() override;
     int handle(int event) override;
+    // For a frame drawn outside the toolkit's repaint (the snapshot, the ray export): shows
+    // the view and makes its GL context current. False when it could not be shown (its
+    // window never was): then it has no context, and nothing drawn or read would be its own.
+    bool showAndMakeCurrent();
 
     OrbitCamera* camera; // owned
 };

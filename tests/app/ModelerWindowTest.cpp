@@ -1,6 +1,10 @@
 #include "support/AppFixture.h"
 
 #include "drawing/DrawSettings.h"
+#include "drawing/Shapes.h"
+#include "files/TempDir.h"
+#include "support/FileContents.h"
+#include "viewing/OrbitCamera.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Browser.H>
@@ -8,7 +12,9 @@
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Value_Slider.H>
+#include <FL/gl.h>
 
+#include <cstdio>
 #include <string>
 
 TEST(ModelerWindow, BuildsBothWindowsWithTheirLayout) {
@@ -163,6 +169,57 @@ TEST_F(ModelerWindowCommands, ControlListShowsExactlyTheSelectedControls) {
     window->controlList->deselect();
     window->controlList->do_callback();
     for (int i = 0; i < control::Count; ++i) EXPECT_FALSE(app->sliders[i]->visible()) << i;
+}
+
+namespace {
+// Under the frame set-up, one unit sphere: a ray export writes one record.
+class SphereView : public ModelerView {
+public:
+    using ModelerView::ModelerView;
+    void draw() override {
+        ModelerView::draw();
+        shapeSphere(1);
+    }
+};
+
+class RayExportCommand : public ModelerWindowCommands {
+protected:
+    RayExportCommand() {
+        factory = [](int x, int y, int w, int h, const char* label) -> ModelerView* {
+            return new SphereView(x, y, w, h, label);
+        };
+    }
+};
+} // namespace
+
+// The record's matrix is the view's own, even when no GL context is current as the command
+// starts (the one that was is gone).
+TEST_F(RayExportCommand, RecordsCarryTheViewsModelviewMatrix) {
+    showWindows();
+    window->view->camera->setAzimuth(0.7f);
+    { GlContext elsewhere; } // made current, then deleted: none is current now
+
+    TempDir folder;
+    const std::string path = folder.path("scene.ray");
+    testing::internal::CaptureStderr();
+    window->saveRaytracerFileAs(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Ray file format output is buggy (wemb)\n");
+
+    window->view->make_current();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    window->view->camera->applyView();
+    const std::vector<double> mv = currentMatrix();
+    std::string rows = "transform(\n";
+    for (int i = 0; i < 4; ++i) {
+        char row[128];
+        std::snprintf(row, sizeof row, "    (%f,%f,%f,%f),\n", mv[i], mv[4 + i], mv[8 + i],
+                      mv[12 + i]);
+        rows += row;
+    }
+    const std::string text = readFile(path);
+    EXPECT_NE(text.find(rows + "scale(1.000000,1.000000,1.000000,sphere {\n"), std::string::npos)
+        << text;
 }
 
 TEST_F(ModelerWindowCommands, CloseRequestOfEitherWindowHidesBoth) {

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         buildControlTable(controls);
         app = ModelerApplication::Get();
-        app->Setup(makePlainView, controls, control::Count);
+        app->Setup(factory, controls, control::Count);
         window = app->window.get();
     }
 
@@ -42,6 +42,7 @@ protected:
 
     void clearDamage() { window->view->clear_damage(); }
 
+    ViewFactory factory = makePlainView; // a derived fixture may set another before SetUp
     ControlSpec controls[control::Count];
     ModelerApplication* app = nullptr;
     ModelerWindow* window = nullptr;
