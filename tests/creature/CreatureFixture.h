@@ -4,7 +4,7 @@
 #include "app/ModelerApplication.h"
 #include "app/ModelerWindow.h"
 #include "creature/CreatureView.h"
-#include "creature/RayScene.h"
+#include "support/RayScene.h"
 #include "files/TempDir.h"
 #include "support/GlContext.h"
 

@@ -47,7 +47,7 @@ std::string expectedKinds(bool dodecahedron, bool fire) {
            wing + wing;
 }
 
-bool sameColour(const double* c, double r, double g, double b) {
+bool sameColour(const Colour& c, double r, double g, double b) {
     return std::fabs(c[0] - r) < 1e-6 && std::fabs(c[1] - g) < 1e-6 && std::fabs(c[2] - b) < 1e-6;
 }
 } // namespace

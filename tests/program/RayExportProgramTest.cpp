@@ -4,15 +4,12 @@
 
 #include "program/harness/Modeler.h"
 #include "program/harness/Scene.h"
-#include "support/FileContents.h"
+#include "support/RayScene.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <optional>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,146 +17,24 @@ namespace {
 
 const std::string warning = "Ray file format output is buggy (wemb)";
 
-const std::vector<std::string> header = {
-    "VKT-raytracer 1.0",
-    "",
-    "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }",
-    "",
-    "directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }",
-    "",
-};
-
-struct RayRecord {
-    std::string kind;           // "sphere", "box", "cone" or "polymesh"
-    double matrix[4][4] = {};   // rows, translation in the fourth column
-    std::vector<double> values; // the numbers of the shape's opening line
-    std::array<double, 3> diffuse{}, ambient{};
-};
-
-struct RayText {
-    std::vector<std::string> header; // the lines before the first record
-    std::vector<RayRecord> records;
-    std::string error; // empty when every line was a well-formed part of a record
-
-    int count(const std::string& kind) const {
-        int n = 0;
-        for (const RayRecord& r : records)
-            n += r.kind == kind;
-        return n;
-    }
-};
-
-// Every number in the file is printed with "%f": six decimals, no exponent.
-const std::string N = "(-?[0-9]+\\.[0-9]{6})";
-
-struct Shape {
-    std::string kind;
-    std::regex opening;
-    std::string closing;
-};
-const std::vector<Shape>& shapes() {
-    static const std::vector<Shape> table = {
-        {"sphere", std::regex("scale\\(" + N + "," + N + "," + N + ",sphere \\{"), "}))"},
-        {"box",
-         std::regex("scale\\(" + N + "," + N + "," + N + ",translate\\(0\\.5,0\\.5,0\\.5,box \\{"),
-         "})))"},
-        {"cone",
-         std::regex("cone \\{ height=" + N + "; bottom_radius=" + N + "; top_radius=" + N + ";"),
-         "})"},
-        {"polymesh",
-         std::regex("polymesh \\{ points=\\(\\(" + N + "," + N + "," + N + "\\),\\(" + N + "," + N +
-                    "," + N + "\\),\\(" + N + "," + N + "," + N +
-                    "\\)\\); faces=\\(\\(0,1,2\\)\\);"),
-         "})"},
-    };
-    return table;
-}
-
-// Reads one record from lines[at] on, leaving `at` after it; answers what is wrong, or "".
-std::string readRecord(const std::vector<std::string>& lines, size_t& at, RayRecord& record) {
-    static const std::regex row("    \\(" + N + "," + N + "," + N + "," + N + "\\),");
-    static const std::regex diffuse("    diffuse=\\(" + N + "," + N + "," + N + "\\);");
-    static const std::regex ambient("    ambient=\\(" + N + "," + N + "," + N + "\\);");
-    std::smatch m;
-    auto matches = [&](const std::regex& pattern) {
-        return at < lines.size() && std::regex_match(lines[at], m, pattern);
-    };
-    auto is = [&](const std::string& line) { return at < lines.size() && lines[at] == line; };
-
-    if (!is("transform(")) return "not the start of a record";
-    ++at;
-    for (int i = 0; i < 4; ++i, ++at) {
-        if (!matches(row)) return "not a matrix row";
-        for (int j = 0; j < 4; ++j)
-            record.matrix[i][j] = std::stod(m[j + 1]);
-    }
-    const Shape* shape = nullptr;
-    for (const Shape& s : shapes())
-        if (!shape && matches(s.opening)) shape = &s;
-    if (!shape) return "not a shape opening";
-    record.kind = shape->kind;
-    for (size_t k = 1; k < m.size(); ++k)
-        record.values.push_back(std::stod(m[k]));
-    ++at;
-    if (!is("material={")) return "not the start of a material";
-    ++at;
-    if (!matches(diffuse)) return "not a diffuse line";
-    for (int k = 0; k < 3; ++k)
-        record.diffuse[k] = std::stod(m[k + 1]);
-    ++at;
-    if (!matches(ambient)) return "not an ambient line";
-    for (int k = 0; k < 3; ++k)
-        record.ambient[k] = std::stod(m[k + 1]);
-    ++at;
-    if (!is("}")) return "not the end of the material";
-    ++at;
-    if (!is(shape->closing)) return "not the closing line of a " + shape->kind;
-    ++at;
-    return "";
-}
-
-// Reads the file strictly: the header up to the first "transform(", then records of exactly
-// the lines the format has, to the very end of the file.
-RayText readRayText(const std::string& path) {
-    RayText text;
-    const std::string content = readFile(path);
-    if (content.empty() || content.back() != '\n') {
-        text.error = path + " is empty or its last line has no end";
-        return text;
-    }
-    std::vector<std::string> lines;
-    std::istringstream in(content);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-
-    size_t at = 0;
-    while (at < lines.size() && lines[at] != "transform(")
-        text.header.push_back(lines[at++]);
-    while (at < lines.size()) {
-        RayRecord record;
-        const std::string error = readRecord(lines, at, record);
-        if (!error.empty()) {
-            text.error = "line " + std::to_string(at + 1) + " (record " +
-                         std::to_string(text.records.size() + 1) + "): " + error + ": \"" +
-                         (at < lines.size() ? lines[at] : std::string("end of file")) + "\"";
-            break;
-        }
-        text.records.push_back(record);
-    }
-    return text;
-}
+const std::string header = "VKT-raytracer 1.0\n"
+                         "\n"
+                         "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n"
+                         "\n"
+                         "directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n"
+                         "\n";
 
 // What every export of the default pose holds, wherever the camera is.
-void expectDefaultScene(const RayText& scene) {
+void expectDefaultScene(const RayScene& scene) {
     ASSERT_EQ(scene.error, "");
     EXPECT_EQ(scene.header, header);
-    EXPECT_EQ(scene.count("sphere"), 137);
-    EXPECT_EQ(scene.count("cone"), 162);
-    EXPECT_EQ(scene.count("polymesh"), 12);
-    EXPECT_EQ(scene.count("box"), 0);
+    EXPECT_EQ(scene.count('S'), 137);
+    EXPECT_EQ(scene.count('C'), 162);
+    EXPECT_EQ(scene.count('T'), 12);
+    EXPECT_EQ(scene.count('B'), 0);
 
     // The body's colour everywhere but on two eyeballs (white) and two pupils (black).
-    const std::array<double, 3> body{0.2, 0.7, 0.5}, white{1, 1, 1}, black{0, 0, 0};
+    const Colour body{0.2, 0.7, 0.5}, white{1, 1, 1}, black{0, 0, 0};
     int eyeballs = 0, pupils = 0, others = 0;
     for (size_t i = 0; i < scene.records.size(); ++i) {
         const RayRecord& r = scene.records[i];
@@ -168,9 +43,9 @@ void expectDefaultScene(const RayText& scene) {
         EXPECT_EQ(std::vector<double>(r.matrix[3], r.matrix[3] + 4),
                   (std::vector<double>{0, 0, 0, 1}))
             << "record " << i + 1;
-        if (r.diffuse == white && r.kind == "sphere")
+        if (r.diffuse == white && r.kind == 'S')
             ++eyeballs;
-        else if (r.diffuse == black && r.kind == "cone")
+        else if (r.diffuse == black && r.kind == 'C')
             ++pupils;
         else if (r.diffuse != body)
             ++others;
@@ -181,7 +56,7 @@ void expectDefaultScene(const RayText& scene) {
 
     // The chest comes first: the unit sphere, scaled by 1.
     ASSERT_FALSE(scene.records.empty());
-    EXPECT_EQ(scene.records[0].kind, "sphere");
+    EXPECT_EQ(scene.records[0].kind, 'S');
     EXPECT_EQ(scene.records[0].values, (std::vector<double>{1, 1, 1}));
 }
 
@@ -204,7 +79,7 @@ protected:
 // while the header's fixed camera and light lines do not. Exporting changes nothing on screen.
 TEST_F(RayExport, WritesTheDefaultSceneAsTheViewSeesIt) {
     const Image before = steadyModel(modeler);
-    const RayText first = readRayText(exportRayFile(modeler, "first.ray"));
+    const RayScene first = readRayScene(exportRayFile(modeler, "first.ray"));
     expectDefaultScene(first);
     expectOnlyWarnings(modeler.stderrText(), 1);
     EXPECT_EQ(steadyModel(modeler).countDifferent(before), 0) << "the export changed the view";
@@ -219,7 +94,7 @@ TEST_F(RayExport, WritesTheDefaultSceneAsTheViewSeesIt) {
     // Orbit the camera with a drag in the view, then export again.
     modeler.dragInView(Button::Left, {100, 150}, {220, 150});
     modelChangedFrom(modeler, before, "the creature seen from another side", 500);
-    const RayText second = readRayText(exportRayFile(modeler, "second.ray"));
+    const RayScene second = readRayScene(exportRayFile(modeler, "second.ray"));
     expectDefaultScene(second);
     expectOnlyWarnings(modeler.stderrText(), 2);
     ASSERT_EQ(second.records.size(), first.records.size());
@@ -253,7 +128,7 @@ TEST_F(RayExport, MissingFolderIsReportedWritesNothingAndTheProgramGoesOn) {
     EXPECT_NE(errors.find(path), std::string::npos) << "no message names the file:\n" << errors;
 
     // The failed export left nothing half open: the next one writes a whole scene.
-    expectDefaultScene(readRayText(exportRayFile(modeler, "after.ray")));
+    expectDefaultScene(readRayScene(exportRayFile(modeler, "after.ray")));
     EXPECT_EQ(entriesUnder(modeler.workDir()), std::vector<std::string>{"after.ray"});
     EXPECT_EQ(countLines(modeler.stderrText(), warning), 2);
 
