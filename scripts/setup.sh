@@ -3,9 +3,11 @@
 
 ORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Build and run: FLTK 1.3 (Debian's CMake module needs fluid too), GL/GLU, Mesa.
+# Build and run: FLTK 1.3 (Debian's CMake module needs fluid too), GL/GLU, Mesa; the renderer
+# adds EGL, libpng and CLI11.
 ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-dev
-                       libglu1-mesa-dev libgl1-mesa-dri libx11-dev)
+                       libglu1-mesa-dev libgl1-mesa-dri libx11-dev libegl-dev libpng-dev
+                       libcli11-dev)
 # Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, libpng
 # for the screenshots.
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl

@@ -34,6 +34,10 @@ std::FILE* openRayFile() {
 
 bool beginRayFile(const char* path) {
     std::fprintf(stderr, "Ray file format output is buggy (wemb)\n");
+    return beginRayFileQuietly(path);
+}
+
+bool beginRayFileQuietly(const char* path) {
     if (!path) return false;
     DrawSettings* settings = DrawSettings::Get();
     if (settings->rayFile) endRayFile();

@@ -8,6 +8,9 @@
 // Opens the file and writes the header; false, with a line on stderr naming the file, if it
 // cannot be created. Finishes a ray file that is still open first.
 bool beginRayFile(const char* path);
+// The same without the warning line that beginRayFile prints first, for callers that export
+// many files and print only what went wrong.
+bool beginRayFileQuietly(const char* path);
 // Finishes the open ray file, if any. The file takes the place of any earlier file of its
 // name only now, once all of it has been written; false, with a line on stderr naming it,
 // if it could not be, and then the earlier file is left as it was.

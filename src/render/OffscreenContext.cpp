@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GL/gl.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -51,16 +52,6 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
     if (!eglChooseConfig(display, attributes, &config, 1, &configs) || configs < 1)
         return failure("no RGBA pbuffer configuration with a depth buffer");
 
-    EGLint maxWidth = 0, maxHeight = 0;
-    eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_WIDTH, &maxWidth);
-    eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_HEIGHT, &maxHeight);
-    if (width > maxWidth || height > maxHeight) {
-        std::fprintf(stderr,
-                     "Error: no offscreen OpenGL context of %d x %d pixels: at most %d x %d\n",
-                     width, height, int(maxWidth), int(maxHeight));
-        return nullptr;
-    }
-
     // The desktop OpenGL API with no attributes: a compatibility context, which glBegin,
     // the matrix stack and GLU need.
     if (!eglBindAPI(EGL_OPENGL_API)) return failure("EGL offers no desktop OpenGL");
@@ -71,6 +62,17 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
     gl.surface_ = eglCreatePbufferSurface(display, config, size);
     if (gl.surface_ == EGL_NO_SURFACE) return failure("the pbuffer was refused");
     if (!gl.makeCurrent()) return nullptr;
+
+    // Mesa makes pbuffers beyond the size EGL advertises, and the viewport is what really
+    // bounds the picture: a larger one would be drawn only in part.
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    if (width > largest[0] || height > largest[1]) {
+        std::fprintf(stderr,
+                     "Error: no offscreen OpenGL context of %d x %d pixels: at most %d x %d\n",
+                     width, height, int(largest[0]), int(largest[1]));
+        return nullptr;
+    }
     return result;
 }
 

@@ -1,0 +1,64 @@
+#include "files/Png.h"
+
+#include "files/ReplacingFile.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+namespace {
+// libpng reports an error by calling this and then returning to the setjmp below.
+void reportError(png_structp png, png_const_charp message) {
+    const char* path = static_cast<const char*>(png_get_error_ptr(png));
+    std::fprintf(stderr, "Error: couldn't write %s: %s\n", path, message);
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// Everything libpng may jump out of lives here, with no object that needs destroying.
+bool writeImage(std::FILE* out, const char* path, int width, int height, png_bytep const* rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(path),
+                                              reportError, ignoreWarning);
+    if (!png) {
+        std::fprintf(stderr, "Error: couldn't write %s: out of memory\n", path);
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+} // namespace
+
+bool savePng(const char* path, int width, int height, const unsigned char* rgb) {
+    if (!path || !*path) {
+        std::fprintf(stderr, "Error: couldn't write a PNG file without a name\n");
+        return false;
+    }
+    if (width <= 0 || height <= 0 || !rgb) {
+        std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height, path);
+        return false;
+    }
+    // PNG stores the top row first.
+    std::vector<png_bytep> rows(height);
+    for (int r = 0; r < height; ++r)
+        rows[r] = const_cast<png_bytep>(rgb) + size_t(height - 1 - r) * 3 * size_t(width);
+
+    ReplacingFile file(path);
+    std::FILE* out = file.stream();
+    if (!out) return false;
+    if (!writeImage(out, path, width, height, rows.data())) return false;
+    return file.commit();
+}

@@ -1,0 +1,260 @@
+#include "render/Batch.h"
+
+#include "drawing/DrawSettings.h"
+#include "files/Bmp.h"
+#include "files/Png.h"
+#include "files/ReplacingFile.h"
+#include "render/HeadlessScene.h"
+#include "render/OffscreenContext.h"
+#include "render/RenderOptions.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+// Set by SIGINT or SIGTERM: the frame being written is finished, no other one is begun.
+volatile std::sig_atomic_t stopSignal = 0;
+void stopSoon(int signal) {
+    stopSignal = signal;
+}
+
+void stopOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = stopSoon;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+std::vector<std::string> outputPaths(const RenderOptions& options) {
+    std::vector<std::string> paths;
+    for (const std::string* path : {&options.bmpPath, &options.pngPath, &options.rayPath})
+        if (!path->empty()) paths.push_back(*path);
+    return paths;
+}
+
+std::string outputName(const RenderOptions& options, const std::string& path, int frame) {
+    return options.animated ? frameFileName(path, frame) : path;
+}
+
+// Makes the folders missing on the way to the outputs, then tries every name this run will
+// write, so that a name that cannot be written is reported before any file is.
+bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames) {
+    for (const std::string& path : outputPaths(options)) {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+            std::filesystem::create_directories(folder, error);
+            if (error) {
+                std::fprintf(stderr, "Error: couldn't make the folder %s for %s: %s\n",
+                             folder.c_str(), path.c_str(), error.message().c_str());
+                return false;
+            }
+        }
+        for (const int frame : frames) {
+            ReplacingFile probe(outputName(options, path, frame).c_str()); // removed unused
+            if (!probe.stream()) return false;
+        }
+    }
+    return true;
+}
+
+// Draws one frame into the current context and writes every file asked for.
+bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
+    if (options.animated) scene.poseAnimation(options.animationValue(frame));
+    if (!options.bmpPath.empty() || !options.pngPath.empty()) {
+        const std::vector<unsigned char> pixels = scene.drawPicture(options.width, options.height);
+        if (!options.bmpPath.empty() &&
+            !saveBmp(outputName(options, options.bmpPath, frame).c_str(), options.width,
+                     options.height, pixels.data()))
+            return false;
+        if (!options.pngPath.empty() &&
+            !savePng(outputName(options, options.pngPath, frame).c_str(), options.width,
+                     options.height, pixels.data()))
+            return false;
+    }
+    return options.rayPath.empty() ||
+           scene.exportRay(outputName(options, options.rayPath, frame).c_str(), options.width,
+                           options.height);
+}
+
+enum class Outcome { Written, Failed, Stopped };
+
+// Renders the frames in this process, in a context of its own; calls done() after each.
+template <typename Done>
+Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
+                     const std::vector<int>& frames, Done done) {
+    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(options.width, options.height);
+    if (!gl) return Outcome::Failed;
+    scene.startContext(gl->width(), gl->height());
+    for (const int frame : frames) {
+        if (stopSignal) return Outcome::Stopped;
+        if (!writeFrame(scene, options, frame)) return Outcome::Failed;
+        done();
+    }
+    return Outcome::Written;
+}
+
+// "12/201 frames, 8.3 frames/s, 23 s left" on one line of a terminal, rewritten as frames
+// are done.
+class Progress {
+public:
+    Progress(int total, bool shown) : total_(total), shown_(shown) {}
+    void frameDone() {
+        ++done_;
+        if (!shown_) return;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double rate = seconds > 0 ? done_ / seconds : 0;
+        const int left = rate > 0 ? int((total_ - done_) / rate + 0.5) : 0;
+        std::fprintf(stderr, "\r%d/%d frames, %.1f frames/s, ", done_, total_, rate);
+        if (left >= 60)
+            std::fprintf(stderr, "%d min %02d s left\033[K", left / 60, left % 60);
+        else
+            std::fprintf(stderr, "%d s left\033[K", left);
+    }
+    void end() {
+        if (shown_ && done_ > 0) std::fputc('\n', stderr);
+    }
+    int done() const { return done_; }
+
+private:
+    const int total_;
+    const bool shown_;
+    int done_ = 0;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Worker processes, each with its own context, take every `workers`-th frame. Each tells
+// the parent through a pipe of every frame done ('+') and of a failure ('!'), so that the
+// parent can show progress and stop the others.
+Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
+                        const std::vector<int>& frames, int workers, Progress& progress) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        std::perror("Error: couldn't start the worker processes");
+        return Outcome::Failed;
+    }
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int w = 0; w < workers; ++w) {
+        const pid_t child = fork();
+        if (child < 0) {
+            std::perror("Error: couldn't start a worker process");
+            break;
+        }
+        if (child == 0) {
+            close(channel[0]);
+            std::vector<int> mine;
+            for (size_t i = w; i < frames.size(); i += workers)
+                mine.push_back(frames[i]);
+            const Outcome outcome = renderFrames(scene, options, mine, [&] {
+                const char done = '+';
+                (void)!write(channel[1], &done, 1);
+            });
+            if (outcome == Outcome::Failed) {
+                const char failed = '!';
+                (void)!write(channel[1], &failed, 1);
+            }
+            std::fflush(nullptr);
+            _exit(outcome == Outcome::Written ? 0 : outcome == Outcome::Failed ? 1 : 3);
+        }
+        children.push_back(child);
+    }
+    close(channel[1]);
+
+    bool failed = int(children.size()) < workers;
+    bool stopping = false;
+    auto stopAll = [&] {
+        if (stopping) return;
+        stopping = true;
+        for (const pid_t child : children)
+            kill(child, SIGTERM);
+    };
+    if (failed) stopAll();
+    char messages[64];
+    for (;;) {
+        const ssize_t n = read(channel[0], messages, sizeof messages);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) break;
+            if (stopSignal) stopAll(); // a signal sent to this process alone
+            continue;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (messages[i] == '+') progress.frameDone();
+            if (messages[i] == '!') {
+                failed = true;
+                stopAll();
+            }
+        }
+    }
+    close(channel[0]);
+
+    for (const pid_t child : children) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 1) failed = true;
+        if (WIFSIGNALED(status)) {
+            std::fprintf(stderr, "Error: a worker process ended by signal %d\n", WTERMSIG(status));
+            failed = true;
+        }
+    }
+    if (failed) return Outcome::Failed;
+    return stopSignal || progress.done() < int(frames.size()) ? Outcome::Stopped : Outcome::Written;
+}
+} // namespace
+
+std::string frameFileName(const std::string& path, int index) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string::size_type dot = path.rfind('.');
+    // A dot that starts the name (".fly") begins no extension.
+    if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+    char number[16];
+    std::snprintf(number, sizeof number, "-%04d", index);
+    return path.substr(0, dot) + number + path.substr(dot);
+}
+
+std::vector<int> framesOfShard(const RenderOptions& options) {
+    std::vector<int> frames;
+    for (int frame = options.shard; frame < options.frameCount(); frame += options.shardCount)
+        frames.push_back(frame);
+    return frames;
+}
+
+int runBatch(const RenderOptions& options) {
+    HeadlessScene scene;
+    if (!options.posePath.empty() && !scene.loadPose(options.posePath.c_str())) return 1;
+    for (const RenderOptions::Setting& setting : options.settings)
+        scene.setControl(setting.control, setting.value);
+    setShadeMode(options.style);
+    setDetailLevel(options.quality);
+    scene.keepStartValues();
+
+    const std::vector<int> frames = framesOfShard(options);
+    if (frames.empty()) return 0; // a shard beyond the end of a short sequence
+    if (!prepareOutputs(options, frames)) return 1;
+
+    stopOnSignals();
+    const int workers = std::min<int>(options.jobs, int(frames.size()));
+    Progress progress(int(frames.size()), frames.size() > 1 && !options.quiet && isatty(2));
+    const Outcome outcome =
+        workers > 1 ? renderInWorkers(scene, options, frames, workers, progress)
+                    : renderFrames(scene, options, frames, [&] { progress.frameDone(); });
+    progress.end();
+    if (outcome == Outcome::Stopped) {
+        std::fprintf(stderr, "Error: stopped by a signal after %d of %d frames\n", progress.done(),
+                     int(frames.size()));
+        return 128 + (stopSignal ? int(stopSignal) : SIGTERM);
+    }
+    return outcome == Outcome::Written ? 0 : 1;
+}

@@ -1,0 +1,61 @@
+#include "render/HeadlessScene.h"
+
+#include "app/ModelerApplication.h"
+#include "creature/CreatureView.h"
+#include "drawing/DrawSettings.h"
+#include "drawing/RayFile.h"
+#include "files/PositionFile.h"
+#include "files/Snapshot.h"
+
+namespace {
+const int kViewWidth = 340; // the "Model" window's view at start-up
+const int kViewHeight = 296;
+} // namespace
+
+HeadlessScene::HeadlessScene() {
+    buildControlTable(controls_);
+    ModelerApplication::Get()->SetupControls(controls_, control::Count);
+    view_.reset(new CreatureView(0, 0, kViewWidth, kViewHeight, nullptr));
+    keepStartValues();
+}
+
+HeadlessScene::~HeadlessScene() = default;
+
+bool HeadlessScene::loadPose(const char* path) {
+    return readPositionFile(path, *view_->camera) == PositionRead::Read;
+}
+
+void HeadlessScene::setControl(int index, double value) {
+    ModelerApplication::Get()->WriteControl(index, value);
+}
+
+void HeadlessScene::keepStartValues() {
+    const ModelerApplication* app = ModelerApplication::Get();
+    start_.resize(app->ControlCount());
+    for (int i = 0; i < app->ControlCount(); ++i)
+        start_[i] = app->ReadControl(i);
+}
+
+void HeadlessScene::poseAnimation(double value) {
+    for (size_t i = 0; i < start_.size(); ++i)
+        setControl(int(i), start_[i]);
+    setControl(control::Animation, value);
+}
+
+void HeadlessScene::startContext(int width, int height) {
+    const ShadeMode style = DrawSettings::Get()->shadeMode;
+    setShadeMode(Smooth);
+    view_->drawFrame(width, height, true);
+    setShadeMode(style);
+}
+
+std::vector<unsigned char> HeadlessScene::drawPicture(int width, int height) {
+    view_->drawFrame(width, height, false);
+    return readFramePixels(width, height);
+}
+
+bool HeadlessScene::exportRay(const char* path, int width, int height) {
+    if (!beginRayFileQuietly(path)) return false;
+    view_->drawFrame(width, height, false); // every shape writes instead of drawing
+    return endRayFile();
+}

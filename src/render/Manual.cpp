@@ -1,0 +1,121 @@
+#include "render/Manual.h"
+
+const char* renderManual() {
+    return R"(NAME
+    orvane-render - draw the Orvane Modeler's creature without a window
+
+SYNOPSIS
+    orvane-render [--pose FILE.pos] [--size WxH] [--style normal|flat|wireframe]
+                  [--quality high|medium|low|poor] [--set NAME=VALUE]...
+                  [--bmp OUT.bmp] [--png OUT.png] [--ray OUT.ray]
+                  [--animation FROM:TO[:STEP]] [--shard K/N] [--jobs N] [--quiet]
+    orvane-render --help | --version
+
+DESCRIPTION
+    orvane-render draws the creature of the Orvane Modeler with the modeler's own scene
+    code, the frame its "Model" window shows, into an offscreen OpenGL context: it needs no
+    display and no X server. It starts from the modeler's start-up camera and control
+    values, the "Normal" style and "Medium Quality", at 340x296 pixels; takes a camera and
+    a pose from a position file and single controls from the command line; and writes the
+    picture (BMP, PNG), the ray-tracer scene, or all three, for one frame or for a range of
+    "Animation" values.
+
+    A position file saved by the modeler's "Save Position File" gives the very image that
+    "Save Bitmap File" saves for it, and the very file that "Save Raytracer File" writes.
+
+    Every file is written under a temporary name beside its own and takes its name only once
+    it is complete: a run that fails leaves no partial file, and keeps an earlier file of
+    that name as it was.
+
+OPTIONS
+    --pose FILE.pos
+        Take the camera and the control values from a position file, read by the rules of
+        the modeler's "Open Position File".
+
+    --size WxH
+        The picture's width and height in pixels, from 1 to 16384 each (default 340x296,
+        the "Model" window's view). The ray-tracer scene does not depend on it.
+
+    --style normal|flat|wireframe
+        The drawing style, as the View menu's "Normal", "Flat Shaded" and "Wireframe"
+        (default normal).
+
+    --quality high|medium|low|poor
+        The tessellation of curved shapes, as the View menu's "High Quality" to "Poor
+        Quality" (default medium).
+
+    --set NAME=VALUE
+        Set one control, named as the modeler's control list shows it, after the pose
+        file. May be given many times; the last one for a control wins. The value is taken
+        as given, as from a position file. An unknown name is refused with the list of the
+        names.
+
+    --bmp OUT.bmp
+        Write the picture as a 24-bit BMP file, as "Save Bitmap File" does.
+
+    --png OUT.png
+        Write the picture as a PNG file, 8 bits for each of red, green and blue.
+
+    --ray OUT.ray
+        Write the scene in the ray tracer's format, as "Save Raytracer File" does.
+
+    --animation FROM:TO[:STEP]
+        Render one frame for each "Animation" value from FROM to TO, whole numbers from 0 to
+        200, in steps of STEP (default 1, or -1 when TO is below FROM). The pose follows
+        the value as it does when the modeler's slider moves; at 0 the controls keep their
+        values. Every output name gets the frame's index, counted from 0: fly.png becomes
+        fly-0000.png, fly-0001.png and so on.
+
+    --shard K/N
+        Render only the frames whose index leaves the remainder K when divided by N, so
+        that N runs, on one machine or on many, share one sequence. The files keep their
+        index in the whole sequence.
+
+    --jobs N
+        Render the frames in N worker processes at once, from 1 to 256 (default 1). The
+        files are the same as with one.
+
+    --quiet
+        Show no progress. Without it, a run of several frames shows on standard error, when
+        that is a terminal, how many frames are done, how fast, and the time left.
+
+    -h, --help
+        Show this text.
+
+    --version
+        Show the version.
+
+EXAMPLES
+    A bigger picture of a saved pose:
+
+        orvane-render --pose dance.pos --size 1920x1080 --png dance.png
+
+    The default pose in wireframe, with the fire on and the wings spread:
+
+        orvane-render --style wireframe --set "Fire 0n/Off=1" --set "Wing Span=70" --png fire.png
+
+    A pose's picture and its ray-tracer scene in one run:
+
+        orvane-render --pose dance.pos --bmp dance.bmp --ray dance.ray
+
+    Both flapping cycles as 201 numbered pictures, by four processes:
+
+        orvane-render --animation 0:200 --png frames/fly.png --jobs 4
+
+    The same sequence in four shards, here run by GNU parallel (with -S it spreads them over
+    machines; an array job of a batch scheduler passes its task number the same way):
+
+        parallel orvane-render --animation 0:200 --shard {}/4 --png frames/fly.png ::: 0 1 2 3
+
+EXIT STATUS
+    0
+        Everything asked for was written.
+
+    1
+        A position file could not be read, or a file could not be written: the line on
+        standard error names it.
+
+    2
+        The command line was not understood: the line on standard error says why.
+)";
+}

@@ -1,0 +1,250 @@
+#include "render/RenderOptions.h"
+
+#include "app/Controls.h"
+#include "render/Manual.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#ifndef ORVANE_VERSION
+#define ORVANE_VERSION "unknown"
+#endif
+
+namespace {
+const int kAnimationMinimum = 0; // the "Animation" slider's range
+const int kAnimationMaximum = 200;
+
+bool refuse(const std::string& message) {
+    std::fprintf(stderr, "Error: %s\n", message.c_str());
+    return false;
+}
+
+// The whole text as a number, or false.
+bool wholeInt(std::string_view text, int& value) {
+    if (text.empty() || text.front() == '+') return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool finiteNumber(std::string_view text, double& value) {
+    if (text.empty() || text.front() == '+') return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+bool parseSize(const std::string& text, RenderOptions& options) {
+    const std::string::size_type x = text.find_first_of("xX");
+    int width = 0, height = 0;
+    if (x == std::string::npos || !wholeInt(std::string_view(text).substr(0, x), width) ||
+        !wholeInt(std::string_view(text).substr(x + 1), height))
+        return refuse("--size " + quoted(text) + " is not WIDTHxHEIGHT in pixels, such as 640x480");
+    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide)
+        return refuse("--size " + text + ": each side must be from 1 to " +
+                      std::to_string(kMaxPictureSide) + " pixels");
+    options.width = width;
+    options.height = height;
+    return true;
+}
+
+bool parseAnimation(const std::string& text, RenderOptions& options) {
+    std::vector<std::string_view> parts;
+    std::string_view rest = text;
+    for (std::string::size_type colon; (colon = rest.find(':')) != std::string_view::npos;) {
+        parts.push_back(rest.substr(0, colon));
+        rest.remove_prefix(colon + 1);
+    }
+    parts.push_back(rest);
+    int from = 0, to = 0, step = 0;
+    if (parts.size() < 2 || parts.size() > 3 || !wholeInt(parts[0], from) ||
+        !wholeInt(parts[1], to) || (parts.size() == 3 && !wholeInt(parts[2], step)))
+        return refuse("--animation " + quoted(text) +
+                      " is not FROM:TO or FROM:TO:STEP in whole numbers, such as 0:200");
+    for (const int value : {from, to})
+        if (value < kAnimationMinimum || value > kAnimationMaximum)
+            return refuse("--animation " + text + ": \"Animation\" values run from " +
+                          std::to_string(kAnimationMinimum) + " to " +
+                          std::to_string(kAnimationMaximum));
+    if (parts.size() < 3) step = to < from ? -1 : 1;
+    if (step == 0 || (to - from) * step < 0)
+        return refuse("--animation " + text + ": the step " + std::to_string(step) +
+                      " does not lead from " + std::to_string(from) + " to " + std::to_string(to));
+    options.animated = true;
+    options.animationFrom = from;
+    options.animationTo = to;
+    options.animationStep = step;
+    return true;
+}
+
+bool parseShard(const std::string& text, RenderOptions& options) {
+    const std::string::size_type slash = text.find('/');
+    int shard = 0, count = 0;
+    if (slash == std::string::npos || !wholeInt(std::string_view(text).substr(0, slash), shard) ||
+        !wholeInt(std::string_view(text).substr(slash + 1), count))
+        return refuse("--shard " + quoted(text) + " is not K/N in whole numbers, such as 0/4");
+    if (count < 1 || shard < 0 || shard >= count)
+        return refuse("--shard " + text + ": K must be from 0 to N - 1");
+    options.shard = shard;
+    options.shardCount = count;
+    return true;
+}
+
+bool parseSetting(const std::string& text, RenderOptions& options) {
+    const std::string::size_type equals = text.rfind('=');
+    if (equals == std::string::npos)
+        return refuse("--set " + quoted(text) + " is not NAME=VALUE, such as \"Wing Flap=45\"");
+    const std::string name = text.substr(0, equals);
+    ControlSpec controls[control::Count];
+    buildControlTable(controls);
+    int index = 0;
+    while (index < control::Count && name != controls[index].name)
+        ++index;
+    if (index == control::Count) {
+        std::string names;
+        for (const ControlSpec& spec : controls)
+            names += (names.empty() ? "" : ", ") + quoted(spec.name);
+        return refuse("--set: no control is named " + quoted(name) + "; the controls are " + names);
+    }
+    double value = 0;
+    if (!finiteNumber(std::string_view(text).substr(equals + 1), value))
+        return refuse("--set " + quoted(text) + ": " + quoted(text.substr(equals + 1)) +
+                      " is not a number");
+    options.settings.push_back({index, value});
+    return true;
+}
+
+template <typename Value>
+bool pick(const char* option, const std::string& text,
+          const std::vector<std::pair<std::string, Value>>& choices, Value& value) {
+    std::string names;
+    for (const auto& [name, choice] : choices) {
+        if (text == name) {
+            value = choice;
+            return true;
+        }
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return refuse(std::string(option) + " " + quoted(text) + " is not one of " + names);
+}
+
+bool parseJobs(const std::string& text, RenderOptions& options) {
+    int jobs = 0;
+    if (!wholeInt(text, jobs) || jobs < 1 || jobs > kMaxJobs)
+        return refuse("--jobs " + quoted(text) + " is not a whole number from 1 to " +
+                      std::to_string(kMaxJobs));
+    options.jobs = jobs;
+    return true;
+}
+
+// Two outputs of one kind of file under one name would overwrite each other.
+bool distinctOutputs(const RenderOptions& options) {
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--bmp", &options.bmpPath}, {"--png", &options.pngPath}, {"--ray", &options.rayPath}};
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        if (outputs[i].second->empty()) continue;
+        any = true;
+        for (int j = 0; j < i; ++j)
+            if (*outputs[j].second == *outputs[i].second)
+                return refuse(std::string(outputs[j].first) + " and " + outputs[i].first +
+                              " both name " + quoted(*outputs[i].second));
+    }
+    if (!any) return refuse("nothing to write: give --png, --bmp or --ray (see --help)");
+    return true;
+}
+} // namespace
+
+int RenderOptions::frameCount() const {
+    return animated ? (animationTo - animationFrom) / animationStep + 1 : 1;
+}
+
+double RenderOptions::animationValue(int frame) const {
+    return animationFrom + double(frame) * animationStep;
+}
+
+const char* renderVersion() {
+    return "orvane-render " ORVANE_VERSION;
+}
+
+ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options) {
+    CLI::App app("", args.empty() ? "orvane-render" : args[0]);
+    app.set_help_flag("-h,--help");
+    app.set_version_flag("--version", renderVersion());
+    // Values come in as text and are read below, so each problem gets a message of its own.
+    std::string size, style, quality, animation, shard, jobs;
+    std::vector<std::string> settings;
+    const std::pair<const char*, std::string*> texts[] = {
+        {"--pose", &options.posePath}, {"--size", &size},
+        {"--style", &style},           {"--quality", &quality},
+        {"--bmp", &options.bmpPath},   {"--png", &options.pngPath},
+        {"--ray", &options.rayPath},   {"--animation", &animation},
+        {"--shard", &shard},           {"--jobs", &jobs}};
+    std::vector<CLI::Option*> given;
+    for (const auto& [name, text] : texts)
+        given.push_back(
+            app.add_option(name, *text)
+                ->multi_option_policy(
+                    CLI::MultiOptionPolicy::TakeLast)); // the last one counts, as for --set
+    app.add_option("--set", settings)
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_flag("--quiet", options.quiet);
+
+    std::vector<const char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    if (argv.empty()) argv.push_back("orvane-render");
+    // The library reports through exceptions; they end here.
+    try {
+        app.parse(int(argv.size()), argv.data());
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(renderManual(), stdout);
+        return ParseOutcome::Done;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("%s\n", renderVersion());
+        return ParseOutcome::Done;
+    } catch (const CLI::ArgumentMismatch& error) {
+        // Its text is "--size: 1 required TEXT missing".
+        const std::string text = error.what();
+        refuse(text.substr(0, text.find(':')) + " needs a value (see --help)");
+        return ParseOutcome::Failed;
+    } catch (const CLI::ExtrasError& error) {
+        refuse(std::string(error.what()) + " (see --help)");
+        return ParseOutcome::Failed;
+    } catch (const CLI::ParseError& error) {
+        refuse(error.what());
+        return ParseOutcome::Failed;
+    }
+
+    // An empty value would read as "not given" below.
+    for (size_t i = 0; i < given.size(); ++i)
+        if (given[i]->count() > 0 && texts[i].second->empty()) {
+            refuse(std::string(texts[i].first) + " needs a value that is not empty");
+            return ParseOutcome::Failed;
+        }
+
+    const bool valid =
+        (size.empty() || parseSize(size, options)) &&
+        (style.empty() ||
+         pick<ShadeMode>("--style", style,
+                         {{"normal", Smooth}, {"flat", Flat}, {"wireframe", Wireframe}},
+                         options.style)) &&
+        (quality.empty() ||
+         pick<DetailLevel>("--quality", quality,
+                           {{"high", High}, {"medium", Medium}, {"low", Low}, {"poor", Poor}},
+                           options.quality)) &&
+        (animation.empty() || parseAnimation(animation, options)) &&
+        (shard.empty() || parseShard(shard, options)) && (jobs.empty() || parseJobs(jobs, options));
+    if (!valid) return ParseOutcome::Failed;
+    for (const std::string& setting : settings)
+        if (!parseSetting(setting, options)) return ParseOutcome::Failed;
+    return distinctOutputs(options) ? ParseOutcome::Render : ParseOutcome::Failed;
+}

@@ -1,0 +1,264 @@
+// orvane-render's command line: what each option turns into, and the one line that every
+// malformed one gets.
+
+#include "render/RenderOptions.h"
+
+#include "app/Controls.h"
+#include "render/Batch.h"
+#include "render/Manual.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> commandLine(std::vector<std::string> args) {
+    args.insert(args.begin(), "orvane-render");
+    return args;
+}
+
+struct Parsed {
+    ParseOutcome outcome;
+    RenderOptions options;
+    std::string out, err;
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+    Parsed parsed;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    parsed.outcome = parseRenderOptions(commandLine(args), parsed.options);
+    parsed.err = testing::internal::GetCapturedStderr();
+    parsed.out = testing::internal::GetCapturedStdout();
+    return parsed;
+}
+} // namespace
+
+TEST(RenderOptions, DefaultsAreTheModelersStartUp) {
+    const Parsed parsed = parse({"--png", "out.png"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::Render) << parsed.err;
+    const RenderOptions& o = parsed.options;
+    EXPECT_EQ(o.posePath, "");
+    EXPECT_EQ(o.width, 340);
+    EXPECT_EQ(o.height, 296);
+    EXPECT_EQ(o.style, Smooth);
+    EXPECT_EQ(o.quality, Medium);
+    EXPECT_TRUE(o.settings.empty());
+    EXPECT_EQ(o.pngPath, "out.png");
+    EXPECT_EQ(o.bmpPath, "");
+    EXPECT_EQ(o.rayPath, "");
+    EXPECT_FALSE(o.animated);
+    EXPECT_EQ(o.frameCount(), 1);
+    EXPECT_EQ(o.shard, 0);
+    EXPECT_EQ(o.shardCount, 1);
+    EXPECT_EQ(o.jobs, 1);
+    EXPECT_FALSE(o.quiet);
+    EXPECT_EQ(parsed.out + parsed.err, "");
+}
+
+TEST(RenderOptions, GoodCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        std::function<void(const RenderOptions&)> check;
+    };
+    const Case cases[] = {
+        {{"--pose", "a.pos", "--bmp", "a.bmp", "--png", "a.png", "--ray", "a.ray"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.posePath, "a.pos");
+             EXPECT_EQ(o.bmpPath, "a.bmp");
+             EXPECT_EQ(o.pngPath, "a.png");
+             EXPECT_EQ(o.rayPath, "a.ray");
+         }},
+        {{"--size", "1920x1080", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.width, 1920);
+             EXPECT_EQ(o.height, 1080);
+         }},
+        {{"--size=1X16384", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.width, 1);
+             EXPECT_EQ(o.height, 16384);
+         }},
+        {{"--size", "10x10", "--size", "20x30", "--png", "p"}, // the last one counts
+         [](const RenderOptions& o) { EXPECT_EQ(o.width, 20); }},
+        {{"--style", "flat", "--quality", "high", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.style, Flat);
+             EXPECT_EQ(o.quality, High);
+         }},
+        {{"--style", "wireframe", "--quality", "poor", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.style, Wireframe);
+             EXPECT_EQ(o.quality, Poor);
+         }},
+        {{"--set", "Wing Flap=45", "--set", "Dodecahedron 0n/Off=1", "--set", "Tail=-2.5e0",
+          "--set", "Wing Flap=50", "--png", "p"},
+         [](const RenderOptions& o) {
+             ASSERT_EQ(o.settings.size(), 4u); // in order: the last for a control wins
+             EXPECT_EQ(o.settings[0].control, control::WingFlap);
+             EXPECT_EQ(o.settings[0].value, 45);
+             EXPECT_EQ(o.settings[1].control, control::DodecahedronSwitch);
+             EXPECT_EQ(o.settings[2].control, control::Tail);
+             EXPECT_EQ(o.settings[2].value, -2.5);
+             EXPECT_EQ(o.settings[3].value, 50);
+         }},
+        {{"--set", "Animation=250", "--png", "p"}, // stored as given, like a position file's
+         [](const RenderOptions& o) { EXPECT_EQ(o.settings.at(0).value, 250); }},
+        {{"--animation", "0:200", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_TRUE(o.animated);
+             EXPECT_EQ(o.frameCount(), 201);
+             EXPECT_EQ(o.animationValue(0), 0);
+             EXPECT_EQ(o.animationValue(200), 200);
+         }},
+        {{"--animation", "10:20:3", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.frameCount(), 4); // 10, 13, 16, 19
+             EXPECT_EQ(o.animationValue(3), 19);
+         }},
+        {{"--animation", "5:1", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.animationStep, -1);
+             EXPECT_EQ(o.frameCount(), 5);
+             EXPECT_EQ(o.animationValue(4), 1);
+         }},
+        {{"--animation", "7:7", "--png", "p"},
+         [](const RenderOptions& o) { EXPECT_EQ(o.frameCount(), 1); }},
+        {{"--animation", "0:9", "--shard", "2/3", "--jobs", "4", "--quiet", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.shard, 2);
+             EXPECT_EQ(o.shardCount, 3);
+             EXPECT_EQ(o.jobs, 4);
+             EXPECT_TRUE(o.quiet);
+             EXPECT_EQ(framesOfShard(o), (std::vector<int>{2, 5, 8}));
+         }},
+        {{"--ray", "only.ray"}, [](const RenderOptions& o) { EXPECT_EQ(o.rayPath, "only.ray"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Parsed parsed = parse(c.args);
+        ASSERT_EQ(parsed.outcome, ParseOutcome::Render) << parsed.err;
+        EXPECT_EQ(parsed.err, "");
+        c.check(parsed.options);
+    }
+}
+
+TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string line; // the whole of stderr, or its start when it ends in "..."
+    };
+    const Case cases[] = {
+        {{"--frobnicate", "--png", "p"},
+         "Error: The following argument was not expected: --frobnicate (see --help)"},
+        {{"stray", "--png", "p"},
+         "Error: The following argument was not expected: stray (see --help)"},
+        {{"--png"}, "Error: --png needs a value (see --help)"},
+        {{"--png", ""}, "Error: --png needs a value that is not empty"},
+        {{"--pose", "", "--png", "p"}, "Error: --pose needs a value that is not empty"},
+        {{}, "Error: nothing to write: give --png, --bmp or --ray (see --help)"},
+        {{"--quiet", "--jobs", "2"},
+         "Error: nothing to write: give --png, --bmp or --ray (see --help)"},
+        {{"--png", "same", "--ray", "same"}, "Error: --png and --ray both name \"same\""},
+        {{"--size", "640", "--png", "p"},
+         "Error: --size \"640\" is not WIDTHxHEIGHT in pixels, such as 640x480"},
+        {{"--size", "640x", "--png", "p"},
+         "Error: --size \"640x\" is not WIDTHxHEIGHT in pixels, such as 640x480"},
+        {{"--size", "+640x480", "--png", "p"},
+         "Error: --size \"+640x480\" is not WIDTHxHEIGHT in pixels, such as 640x480"},
+        {{"--size", "6.5x480", "--png", "p"},
+         "Error: --size \"6.5x480\" is not WIDTHxHEIGHT in pixels, such as 640x480"},
+        {{"--size", "0x480", "--png", "p"},
+         "Error: --size 0x480: each side must be from 1 to 16384 pixels"},
+        {{"--size", "16385x10", "--png", "p"},
+         "Error: --size 16385x10: each side must be from 1 to 16384 pixels"},
+        {{"--size", "99999999999x10", "--png", "p"},
+         "Error: --size \"99999999999x10\" is not WIDTHxHEIGHT in pixels, such as 640x480"},
+        {{"--style", "Normal", "--png", "p"},
+         "Error: --style \"Normal\" is not one of normal, flat, wireframe"},
+        {{"--quality", "best", "--png", "p"},
+         "Error: --quality \"best\" is not one of high, medium, low, poor"},
+        {{"--set", "Wing Flap", "--png", "p"},
+         "Error: --set \"Wing Flap\" is not NAME=VALUE, such as \"Wing Flap=45\""},
+        {{"--set", "wing flap=45", "--png", "p"},
+         "Error: --set: no control is named \"wing flap\"; the controls are \"X Position\", "
+         "\"Y Position\", \"Z Position\", \"Animation\", \"Dodecahedron 0n/Off\", \"Fire "
+         "0n/Off\", \"Chest Angle\", \"Neck Angle\", \"Head Angle\", \"Tail\", \"Tail Base\", "
+         "\"Wing Span\", \"Wing Flap\", \"RF Tight\", \"RF Shin\", \"RF Ankle\", \"LF Tight\", "
+         "\"LF Shin\", \"LF Ankle\", \"RB Tight\", \"RB Shin\", \"RB Ankle\", \"LB Tight\", "
+         "\"LB Shin\", \"LB Ankle\""},
+        {{"--set", "Tail=", "--png", "p"}, "Error: --set \"Tail=\": \"\" is not a number"},
+        {{"--set", "Tail=1,5", "--png", "p"}, "Error: --set \"Tail=1,5\": \"1,5\" is not a number"},
+        {{"--set", "Tail=nan", "--png", "p"}, "Error: --set \"Tail=nan\": \"nan\" is not a number"},
+        {{"--set", "Tail=inf", "--png", "p"}, "Error: --set \"Tail=inf\": \"inf\" is not a number"},
+        {{"--animation", "0", "--png", "p"},
+         "Error: --animation \"0\" is not FROM:TO or FROM:TO:STEP in whole numbers, such as 0:200"},
+        {{"--animation", "0:10:2:3", "--png", "p"},
+         "Error: --animation \"0:10:2:3\" is not FROM:TO or FROM:TO:STEP in whole numbers, such "
+         "as 0:200"},
+        {{"--animation", "0:1.5", "--png", "p"},
+         "Error: --animation \"0:1.5\" is not FROM:TO or FROM:TO:STEP in whole numbers, such as "
+         "0:200"},
+        {{"--animation", "-1:10", "--png", "p"},
+         "Error: --animation -1:10: \"Animation\" values run from 0 to 200"},
+        {{"--animation", "0:201", "--png", "p"},
+         "Error: --animation 0:201: \"Animation\" values run from 0 to 200"},
+        {{"--animation", "0:10:0", "--png", "p"},
+         "Error: --animation 0:10:0: the step 0 does not lead from 0 to 10"},
+        {{"--animation", "10:0:2", "--png", "p"},
+         "Error: --animation 10:0:2: the step 2 does not lead from 10 to 0"},
+        {{"--shard", "1", "--png", "p"},
+         "Error: --shard \"1\" is not K/N in whole numbers, such as 0/4"},
+        {{"--shard", "4/4", "--png", "p"}, "Error: --shard 4/4: K must be from 0 to N - 1"},
+        {{"--shard", "0/0", "--png", "p"}, "Error: --shard 0/0: K must be from 0 to N - 1"},
+        {{"--shard", "-1/4", "--png", "p"}, "Error: --shard -1/4: K must be from 0 to N - 1"},
+        {{"--jobs", "0", "--png", "p"}, "Error: --jobs \"0\" is not a whole number from 1 to 256"},
+        {{"--jobs", "257", "--png", "p"},
+         "Error: --jobs \"257\" is not a whole number from 1 to 256"},
+        {{"--jobs", "two", "--png", "p"},
+         "Error: --jobs \"two\" is not a whole number from 1 to 256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Parsed parsed = parse(c.args);
+        EXPECT_EQ(parsed.outcome, ParseOutcome::Failed);
+        EXPECT_EQ(parsed.err, c.line + "\n");
+        EXPECT_EQ(parsed.out, "");
+    }
+}
+
+TEST(RenderOptions, HelpIsTheManualAndVersionTheVersion) {
+    for (const char* flag : {"--help", "-h"}) {
+        const Parsed help = parse({flag});
+        EXPECT_EQ(help.outcome, ParseOutcome::Done);
+        EXPECT_EQ(help.out, renderManual());
+        EXPECT_EQ(help.err, "");
+    }
+    const std::string manual = renderManual();
+    for (const char* section :
+         {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n", "EXAMPLES\n", "EXIT STATUS\n"})
+        EXPECT_NE(manual.find(section), std::string::npos) << section;
+    // Every option of the synopsis is described.
+    for (const char* option :
+         {"--pose", "--size", "--style", "--quality", "--set", "--bmp", "--png", "--ray",
+          "--animation", "--shard", "--jobs", "--quiet", "-h, --help", "--version"})
+        EXPECT_NE(manual.find("\n    " + std::string(option)), std::string::npos) << option;
+
+    const Parsed version = parse({"--version"});
+    EXPECT_EQ(version.outcome, ParseOutcome::Done);
+    EXPECT_EQ(version.out, std::string(renderVersion()) + "\n");
+    EXPECT_EQ(version.out.rfind("orvane-render ", 0), 0u);
+}
+
+TEST(RenderOptions, FrameFileNamesCarryTheIndexBeforeTheExtension) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"fly.png", "fly-0007.png"}, {"frames/fly.png", "frames/fly-0007.png"},
+        {"fly", "fly-0007"},         {"out.d/fly", "out.d/fly-0007"},
+        {".fly", ".fly-0007"},       {"a.b.ray", "a.b-0007.ray"},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(frameFileName(path, 7), name) << path;
+    EXPECT_EQ(frameFileName("fly.png", 12345), "fly-12345.png");
+}
