@@ -1,6 +1,7 @@
 #include "app/ModelerApplication.h"
 
 #include "app/ControlSpec.h"
+#include "app/MenuKeyGuard.h"
 #include "app/ModelerWindow.h"
 #include "viewing/ModelerView.h"
 
@@ -107,6 +108,7 @@ int ModelerApplication::Run() {
         return -1;
     }
     Fl::visual(FL_DOUBLE);
+    installMenuKeyGuard();
     window->Show();
     Fl::add_timeout(0.0, TimerTick, nullptr);
     return Fl::run();
