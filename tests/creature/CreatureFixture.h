@@ -4,9 +4,9 @@
 #include "app/ModelerApplication.h"
 #include "app/ModelerWindow.h"
 #include "creature/CreatureView.h"
-#include "support/RayScene.h"
 #include "files/TempDir.h"
 #include "support/GlContext.h"
+#include "support/RayScene.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>

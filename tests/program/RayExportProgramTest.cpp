@@ -17,12 +17,9 @@ namespace {
 
 const std::string warning = "Ray file format output is buggy (wemb)";
 
-const std::string header = "VKT-raytracer 1.0\n"
-                         "\n"
-                         "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n"
-                         "\n"
-                         "directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n"
-                         "\n";
+const std::string header = "VKT-raytracer 1.0\n\n"
+                           "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n"
+                           "directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n\n";
 
 // What every export of the default pose holds, wherever the camera is.
 void expectDefaultScene(const RayScene& scene) {
