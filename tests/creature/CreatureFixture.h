@@ -6,10 +6,9 @@
 #include "creature/CreatureView.h"
 #include "files/TempDir.h"
 #include "support/GlContext.h"
+#include "support/ModelerSetup.h"
 #include "support/RayScene.h"
 
-#include <FL/Fl.H>
-#include <FL/Fl_Window.H>
 #include <FL/gl.h>
 
 #include <gtest/gtest.h>
@@ -23,18 +22,9 @@
 class CreatureScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        buildControlTable(controls);
-        app = ModelerApplication::Get();
-        app->Setup(makeCreatureView, controls, control::Count);
-        view = dynamic_cast<CreatureView*>(app->window->view);
+        app = setUpModeler();
+        view = dynamic_cast<CreatureView*>(showViewOffscreen(app));
         ASSERT_NE(view, nullptr);
-        // The view is a child of the "Model" window, which must be shown before it.
-        showOffscreen(app->window->modelWindow);
-        view->show();
-        while (!view->shown())
-            Fl::wait(0.01);
-        Fl::check();
-        view->make_current();
     }
 
     void TearDown() override { app->window->modelWindow->hide(); }
@@ -60,7 +50,7 @@ protected:
         return currentMatrix();
     }
 
-    ControlSpec controls[control::Count];
+    const ControlSpec* controls = modelerSetup::controlTable();
     ModelerApplication* app = nullptr;
     CreatureView* view = nullptr;
     TempDir folder;

@@ -1,11 +1,10 @@
 #include "files/PositionFile.h"
 
-#include "app/ControlSpec.h"
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
-#include "creature/CreatureView.h"
 #include "files/TempDir.h"
 #include "support/FileContents.h"
+#include "support/ModelerSetup.h"
 #include "viewing/OrbitCamera.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +20,7 @@ namespace {
 // Controls and camera as a person's session would have them: the real control table.
 class PositionFile : public testing::Test {
 protected:
-    void SetUp() override {
-        buildControlTable(controls);
-        app = ModelerApplication::Get();
-        app->Setup(makeCreatureView, controls, control::Count);
-    }
+    void SetUp() override { app = setUpModeler(); }
 
     std::vector<double> controlValues() const {
         std::vector<double> values;
@@ -45,7 +40,7 @@ protected:
         return result;
     }
 
-    ControlSpec controls[control::Count];
+    const ControlSpec* controls = modelerSetup::controlTable();
     ModelerApplication* app = nullptr;
     OrbitCamera camera;
     TempDir dir;

@@ -3,12 +3,11 @@
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
 #include "app/ModelerWindow.h"
+#include "support/ModelerSetup.h"
 #include "viewing/ModelerView.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-
-#include "support/GlContext.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +20,7 @@ inline ModelerView* makePlainView(int x, int y, int w, int h, const char* label)
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        buildControlTable(controls);
-        app = ModelerApplication::Get();
-        app->Setup(factory, controls, control::Count);
+        app = setUpModeler(factory);
         window = app->window.get();
     }
 
@@ -43,7 +40,7 @@ protected:
     void clearDamage() { window->view->clear_damage(); }
 
     ViewFactory factory = makePlainView; // a derived fixture may set another before SetUp
-    ControlSpec controls[control::Count];
+    const ControlSpec* controls = modelerSetup::controlTable();
     ModelerApplication* app = nullptr;
     ModelerWindow* window = nullptr;
 };
