@@ -2,33 +2,17 @@
 
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
-#include "app/ModelerWindow.h"
 #include "creature/CreatureView.h"
-
-#include <FL/Fl.H>
-#include <FL/Fl_Window.H>
+#include "support/ModelerSetup.h"
 
 #include <cstdlib>
 #include <filesystem>
 
 namespace bench {
 namespace {
-ControlSpec controls[control::Count];
-
+// Off-screen: nothing to see, nothing in the way.
 CreatureView* openView() {
-    buildControlTable(controls);
-    ModelerApplication* app = ModelerApplication::Get();
-    app->Setup(makeCreatureView, controls, control::Count);
-    Fl_Window* window = app->window->modelWindow;
-    window->border(0);
-    window->position(-2000, -2000); // off-screen: nothing to see, nothing in the way
-    window->show();
-    app->window->view->show();
-    while (!app->window->view->shown())
-        Fl::wait(0.01);
-    Fl::check();
-    app->window->view->make_current();
-    return static_cast<CreatureView*>(app->window->view);
+    return static_cast<CreatureView*>(showViewOffscreen(setUpModeler()));
 }
 } // namespace
 

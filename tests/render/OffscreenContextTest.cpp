@@ -9,6 +9,7 @@
 #include "files/Snapshot.h"
 #include "support/AppFixture.h"
 #include "support/GlContext.h"
+#include "support/ModelerSetup.h"
 
 #include <FL/gl.h>
 #include <FL/x.H>
@@ -42,10 +43,7 @@ bool showsTheCreature(const std::vector<unsigned char>& pixels) {
 } // namespace
 
 TEST(OffscreenContext, DrawsTheDefaultFrameByteForByteAsTheModelWindow) {
-    ControlSpec controls[control::Count];
-    buildControlTable(controls);
-    ModelerApplication* app = ModelerApplication::Get();
-    app->Setup(makeCreatureView, controls, control::Count);
+    ModelerApplication* app = setUpModeler();
     auto* view = dynamic_cast<CreatureView*>(app->window->view);
     ASSERT_NE(view, nullptr);
 
@@ -60,14 +58,9 @@ TEST(OffscreenContext, DrawsTheDefaultFrameByteForByteAsTheModelWindow) {
     ASSERT_TRUE(showsTheCreature(offscreen));
 
     // The snapshot's way: the view shown (here off to the side), drawn, read back.
-    showOffscreen(app->window->modelWindow);
-    view->show();
-    while (!view->shown())
-        Fl::wait(0.01);
-    Fl::check();
+    showViewOffscreen(app);
     ASSERT_EQ(view->w(), kViewWidth);
     ASSERT_EQ(view->h(), kViewHeight);
-    view->make_current();
     view->draw();
     const std::vector<unsigned char> onScreen = readFramePixels(kViewWidth, kViewHeight);
     app->window->modelWindow->hide();
@@ -76,9 +69,7 @@ TEST(OffscreenContext, DrawsTheDefaultFrameByteForByteAsTheModelWindow) {
 }
 
 TEST(OffscreenContext, FramesTakeTheContextsSize) {
-    ControlSpec controls[control::Count];
-    buildControlTable(controls);
-    ModelerApplication::Get()->SetupControls(controls, control::Count);
+    setUpControlsOnly();
     CreatureView view(0, 0, kViewWidth, kViewHeight, nullptr);
 
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(900, 300);
@@ -99,10 +90,7 @@ TEST(OffscreenContext, FramesTakeTheContextsSize) {
 // (Like every test here, it runs in a process of its own, which has opened no display yet.)
 TEST(OffscreenContext, DrawsTheCreatureWithNoDisplay) {
     unsetenv("DISPLAY");
-    ControlSpec controls[control::Count];
-    buildControlTable(controls);
-    ModelerApplication* app = ModelerApplication::Get();
-    app->SetupControls(controls, control::Count);
+    ModelerApplication* app = setUpControlsOnly();
     EXPECT_EQ(app->ControlCount(), control::Count);
     EXPECT_EQ(app->ReadControl(control::ChestAngle), -13);
     app->WriteControl(control::Animation, 250); // neither clamped nor snapped, as in Setup
