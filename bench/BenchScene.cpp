@@ -55,8 +55,6 @@ const std::string& scratchFolder() {
 
 #include <algorithm>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace bench {
@@ -90,13 +88,6 @@ void writeAndSync(const std::string& path, const std::string& bytes) {
     if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) || fsync(fd) != 0)
         std::abort(); // a floor that did not write is no floor
     close(fd);
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace bench

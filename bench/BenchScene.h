@@ -58,6 +58,5 @@ template <typename Work> void Paired::program(benchmark::State& state, Work work
 // Writes `bytes` to `path` with one write, then syncs and closes: what any file command
 // costs at the least.
 void writeAndSync(const std::string& path, const std::string& bytes);
-std::string readAll(const std::string& path);
 
 } // namespace bench

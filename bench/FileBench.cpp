@@ -4,6 +4,7 @@
 
 #include "creature/CreatureView.h"
 #include "drawing/RayFile.h"
+#include "support/FileContents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,7 @@ void RayExport(benchmark::State& state) {
             v.draw();
             endRayFile();
         });
-        if (bytes.empty()) bytes = readAll(path);
+        if (bytes.empty()) bytes = readFile(path);
         times.floor([&] { writeAndSync(floorPath, bytes); });
     }
     times.report(state);
