@@ -9,9 +9,9 @@ ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-de
                        libglu1-mesa-dev libgl1-mesa-dri libx11-dev libegl-dev libpng-dev
                        libcli11-dev)
 # Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, libpng
-# for the screenshots.
+# for the screenshots, the C library's locale sources (a test builds a decimal-comma locale).
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
-                      x11-utils libpng-dev)
+                      x11-utils libpng-dev locales)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # (which may ask for a password when there is a terminal to ask on), and otherwise prints

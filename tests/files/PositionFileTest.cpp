@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <locale>
 #include <map>
 #include <string>
@@ -60,11 +63,28 @@ void expectCamera(const OrbitCamera& camera, const float (&expected)[7]) {
 
 const float kNewCamera[7] = {0.2f, 3.1415927f, -20.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
-// Runs the body with the C library switched to a locale that writes decimal commas.
+// Switches the C library to a locale that writes decimal commas; false if none is found.
 bool withCommaLocale() {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
         if (std::setlocale(LC_ALL, name)) return true;
     return false;
+}
+
+// Compiles the German locale from the C library's sources (Debian's "locales" package) into
+// folder and points LOCPATH there, which setlocale reads at every call: no root needed.
+// The empty string on success, or what went wrong.
+std::string buildCommaLocale(const std::string& folder) {
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "could not run: " + command;
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    if (status != 0)
+        return command + " failed (status " + std::to_string(status) + "):\n" + output;
+    setenv("LOCPATH", folder.c_str(), 1);
+    return "";
 }
 
 struct CommaDecimals : std::numpunct<char> {
@@ -245,7 +265,15 @@ TEST_F(PositionFile, FailedSaveNamesTheFileAndKeepsThePreviousOne) {
 }
 
 TEST_F(PositionFile, DecimalPointsWhateverTheCLocale) {
-    if (!withCommaLocale()) GTEST_SKIP() << "no locale with decimal commas is installed";
+    // Machines without such a locale (CI has none) get one built for the test.
+    if (!withCommaLocale()) {
+        const std::string folder = dir.path("locales");
+        std::filesystem::create_directories(folder);
+        const std::string problem = buildCommaLocale(folder);
+        ASSERT_EQ(problem, "") << "no locale with decimal commas is installed, nor could one be "
+                                  "built";
+        ASSERT_TRUE(withCommaLocale()) << "the locale built in " << folder << " is not found";
+    }
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     ASSERT_STREQ(probe, "1,5") << "the locale should write decimal commas";
