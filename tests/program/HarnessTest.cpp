@@ -46,8 +46,8 @@ TEST_F(Harness, DraggingASliderChangesItsShownValue) {
 
 TEST_F(Harness, DraggingInTheViewTurnsThePicture) {
     Image before;
-    if (!waitUntil([&] { return !(before = modeler.captureModel()).isUniform(); }, 5.0))
-        GTEST_SKIP() << "the model view draws nothing to turn yet";
+    ASSERT_TRUE(waitUntil([&] { return !(before = modeler.captureModel()).isUniform(); }, 10.0))
+        << "the model view shows nothing to turn";
     modeler.waitUntilIdle(); // every frame asked for so far is on the screen
     before = modeler.captureModel();
     modeler.dragInView(Button::Left, {100, 150}, {220, 150});
