@@ -6,6 +6,7 @@
 #include <FL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -46,8 +47,11 @@ private:
 
 } // namespace
 
+// The level is an int underneath, and a field anyone may set: one out of range takes the
+// nearest level there is instead of reading past the table.
 int divisions() {
-    return kDivisions[DrawSettings::Get()->detailLevel];
+    const int level = std::clamp(int(DrawSettings::Get()->detailLevel), int(High), int(Poor));
+    return kDivisions[level];
 }
 
 void shapeSphere(double r) {

@@ -10,4 +10,5 @@ void shapeTriangle(double x1, double y1, double z1, double x2, double y2, double
                    double y3, double z3); // front face where p1, p2, p3 run counter-clockwise
 
 // Slices and stacks of the curved shapes at the current detail level: 32, 20, 12 or 8.
+// A level out of range counts as the nearest one, High below and Poor above.
 int divisions();

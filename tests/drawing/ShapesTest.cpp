@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -136,6 +137,18 @@ TEST_F(Shapes, CurvedShapesFollowTheDetailLevel) {
         // a fan of n triangles).
         const Feedback cylinder = capture([] { shapeCylinder(2, 1, 1); });
         EXPECT_EQ(cylinder.polygons.size(), size_t(2 * c.n * c.n + 2 * c.n * (2 * c.n - 1)));
+    }
+}
+
+TEST_F(Shapes, DetailLevelsOutOfRangeCountAsTheNearestLevel) {
+    struct Case {
+        int level, n;
+    };
+    for (const Case& c : {Case{-1, 32}, Case{INT_MIN, 32}, Case{4, 8}, Case{INT_MAX, 8}}) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level);
+        DrawSettings::Get()->detailLevel = DetailLevel(c.level);
+        EXPECT_EQ(divisions(), c.n);
+        EXPECT_EQ(capture([] { shapeSphere(1); }).polygons.size(), size_t(2 * c.n * c.n));
     }
 }
 
