@@ -1,0 +1,319 @@
+#include "render/FrameCapture.h"
+
+#include "drawing/DrawSettings.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+// Why transform feedback. The window draws with GLU's quadrics, whose tessellation lives in
+// GLU, and with the shapes' own quads and triangles. Three ways to get at that geometry were
+// weighed: writing the tessellation a second time (it would drift from GLU's), GL feedback
+// mode (window coordinates only, no normals, and clipped to the view), and interposing the
+// GL entry points that GLU calls (it works, but only in an executable that exports its own
+// glVertex3f and friends, and it leaves splitting quad strips into triangles to us).
+// Transform feedback records what OpenGL itself assembled, after the same modelview and
+// normal matrices the lighting uses, split into triangles by OpenGL, with the material the
+// lighting saw, from the frame's unchanged drawing code in any context.
+
+size_t FrameMesh::triangleCount() const {
+    size_t n = 0;
+    for (const MeshPiece& piece : pieces) n += piece.triangleCount();
+    return n;
+}
+
+namespace {
+// What the vertex shader hands to transform feedback, per vertex.
+struct CapturedVertex {
+    float eyePosition[3];
+    float eyeNormal[3]; // before GL_NORMALIZE
+    float diffuse[3];
+};
+const char* const kVaryings[] = {"eyePosition", "eyeNormal", "diffuse"};
+
+// The same transformations as the fixed-function pipeline: ftransform() for the position
+// on screen (unused: nothing is rasterised), the modelview matrix for the position the
+// lights see and the normal matrix for the normal.
+const char* const kVertexShader = R"(#version 130
+uniform bool useMaterial;
+out vec3 eyePosition;
+out vec3 eyeNormal;
+out vec3 diffuse;
+void main() {
+    vec4 eye = gl_ModelViewMatrix * gl_Vertex;
+    eyePosition = eye.xyz / eye.w;
+    eyeNormal = gl_NormalMatrix * gl_Normal;
+    diffuse = useMaterial ? gl_FrontMaterial.diffuse.rgb : gl_Color.rgb;
+    gl_Position = ftransform();
+}
+)";
+
+bool report(const char* what) {
+    std::fprintf(stderr, "Error: couldn't capture the frame's mesh: %s\n", what);
+    return false;
+}
+
+// A vertex program that records into transform feedback; 0 (reported) on failure.
+GLuint makeProgram() {
+    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+    if (!shader) return 0;
+    glShaderSource(shader, 1, &kVertexShader, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = "";
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "Error: couldn't capture the frame's mesh: %s\n", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glDeleteShader(shader); // freed with the program
+    glTransformFeedbackVaryings(program, 3, kVaryings, GL_INTERLEAVED_ATTRIBS);
+    glLinkProgram(program);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        report("the recording program does not link");
+        return 0;
+    }
+    return program;
+}
+
+// Puts back what the capture changes, whatever way it ends.
+class StateGuard {
+public:
+    StateGuard() {
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
+        glGetIntegerv(GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, &buffer_);
+        discard_ = glIsEnabled(GL_RASTERIZER_DISCARD);
+    }
+    ~StateGuard() {
+        glUseProgram(program_);
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer_);
+        if (discard_) glEnable(GL_RASTERIZER_DISCARD);
+        else glDisable(GL_RASTERIZER_DISCARD);
+    }
+
+private:
+    GLint program_ = 0;
+    GLint buffer_ = 0;
+    GLboolean discard_ = GL_FALSE;
+};
+
+struct Recording {
+    GLuint generated = 0; // triangles the frame sent
+    GLuint written = 0;   // triangles that fitted into the buffer
+};
+
+// One pass of the frame with transform feedback into buffer (which may be too small).
+Recording record(const std::function<void()>& drawFrame, GLuint buffer) {
+    GLuint queries[2];
+    glGenQueries(2, queries);
+    glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, queries[0]);
+    glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, queries[1]);
+    glBeginTransformFeedback(GL_TRIANGLES);
+    drawFrame();
+    glEndTransformFeedback();
+    glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    Recording counts;
+    glGetQueryObjectuiv(queries[0], GL_QUERY_RESULT, &counts.generated);
+    glGetQueryObjectuiv(queries[1], GL_QUERY_RESULT, &counts.written);
+    glDeleteQueries(2, queries);
+    return counts;
+}
+
+// The camera as x_eye = A x_model + t, and the way back.
+struct InverseCamera {
+    double inverse[3][3]; // A^-1
+    double normal[3][3];  // A^T: an eye normal n_e = A^-T n_m comes back as A^T n_e
+    double t[3];
+
+    explicit InverseCamera(const double c[16]) {
+        double a[3][3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) a[i][j] = c[j * 4 + i];
+            t[i] = c[12 + i];
+        }
+        const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                // Cofactor of a[j][i], divided by the determinant.
+                const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+                inverse[i][j] = (a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]) / det;
+                normal[i][j] = a[j][i];
+            }
+    }
+
+    void position(const float eye[3], float out[3]) const {
+        const double d[3] = {eye[0] - t[0], eye[1] - t[1], eye[2] - t[2]};
+        for (int i = 0; i < 3; ++i)
+            out[i] = float(inverse[i][0] * d[0] + inverse[i][1] * d[1] + inverse[i][2] * d[2]);
+    }
+
+    // Unit length, as GL_NORMALIZE makes it; false for a zero normal.
+    bool normal3(const float eye[3], float out[3]) const {
+        double n[3];
+        for (int i = 0; i < 3; ++i)
+            n[i] = normal[i][0] * eye[0] + normal[i][1] * eye[1] + normal[i][2] * eye[2];
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(length > 0) || !std::isfinite(length)) return false;
+        for (int i = 0; i < 3; ++i) out[i] = float(n[i] / length);
+        return true;
+    }
+};
+
+// A triangle whose corners OpenGL received as collinear or coincident covers no pixel.
+bool zeroArea(const CapturedVertex* v) {
+    double a[3], b[3];
+    for (int i = 0; i < 3; ++i) {
+        a[i] = double(v[1].eyePosition[i]) - v[0].eyePosition[i];
+        b[i] = double(v[2].eyePosition[i]) - v[0].eyePosition[i];
+    }
+    return a[1] * b[2] - a[2] * b[1] == 0 && a[2] * b[0] - a[0] * b[2] == 0 &&
+           a[0] * b[1] - a[1] * b[0] == 0;
+}
+
+// Shares vertices of one piece whose position and normal are the same bits.
+struct VertexKey {
+    float values[6];
+    bool operator==(const VertexKey& other) const {
+        return std::memcmp(values, other.values, sizeof values) == 0;
+    }
+};
+struct VertexKeyHash {
+    size_t operator()(const VertexKey& key) const {
+        uint32_t bits[6];
+        std::memcpy(bits, key.values, sizeof bits);
+        size_t h = 0;
+        for (uint32_t b : bits) h = h * 1000003u ^ b;
+        return h;
+    }
+};
+
+class MeshBuilder {
+public:
+    MeshBuilder(const double camera[16], FrameMesh& mesh) : camera_(camera), mesh_(mesh) {
+        mesh_ = FrameMesh();
+    }
+
+    void add(const CapturedVertex* v) {
+        if (zeroArea(v)) {
+            ++mesh_.zeroAreaTriangles;
+            return;
+        }
+        const size_t p = pieceFor(v[0].diffuse);
+        VertexKey keys[3];
+        for (int k = 0; k < 3; ++k) camera_.position(v[k].eyePosition, keys[k].values);
+        for (int k = 0; k < 3; ++k)
+            if (!camera_.normal3(v[k].eyeNormal, keys[k].values + 3)) faceNormal(keys, keys[k]);
+        for (const VertexKey& key : keys) mesh_.pieces[p].indices.push_back(indexOf(p, key));
+    }
+
+private:
+    size_t pieceFor(const float* diffuse) {
+        for (size_t i = 0; i < mesh_.pieces.size(); ++i)
+            if (std::memcmp(mesh_.pieces[i].diffuse, diffuse, 3 * sizeof(float)) == 0) return i;
+        mesh_.pieces.emplace_back();
+        std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
+        shared_.emplace_back();
+        return mesh_.pieces.size() - 1;
+    }
+
+    uint32_t indexOf(size_t p, const VertexKey& key) {
+        MeshPiece& piece = mesh_.pieces[p];
+        const auto found = shared_[p].emplace(key, uint32_t(piece.vertexCount()));
+        if (found.second) {
+            piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
+            piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
+        }
+        return found.first->second;
+    }
+
+    // A vertex sent without a usable normal is lit by ambient light alone; a mesh needs a
+    // unit normal, and the triangle's own is the one that changes its look least.
+    static void faceNormal(const VertexKey* corners, VertexKey& vertex) {
+        double a[3], b[3];
+        for (int i = 0; i < 3; ++i) {
+            a[i] = double(corners[1].values[i]) - corners[0].values[i];
+            b[i] = double(corners[2].values[i]) - corners[0].values[i];
+        }
+        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                             a[0] * b[1] - a[1] * b[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int i = 0; i < 3; ++i) vertex.values[3 + i] = length > 0 ? float(n[i] / length) : 0;
+        if (!(length > 0)) vertex.values[5] = 1;
+    }
+
+    InverseCamera camera_;
+    FrameMesh& mesh_;
+    std::vector<std::unordered_map<VertexKey, uint32_t, VertexKeyHash>> shared_;
+};
+} // namespace
+
+bool FrameCapture::capture(const std::function<void()>& drawFrame, const double camera[16],
+                           FrameMesh& mesh) {
+    mesh = FrameMesh();
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    if (major < 3) return report("the OpenGL context has no transform feedback");
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    StateGuard guard;
+    const GLuint program = makeProgram();
+    if (!program) return false;
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "useMaterial"),
+                DrawSettings::Get()->shadeMode == Smooth);
+    glEnable(GL_RASTERIZER_DISCARD);
+
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
+    // First a pass that only counts (one triangle fits), then one with room for all.
+    const GLsizeiptr triangleBytes = 3 * sizeof(CapturedVertex);
+    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes, nullptr, GL_STREAM_READ);
+    const Recording count = record(drawFrame, buffer);
+    bool ok = false;
+    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
+    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes * GLsizeiptr(count.generated),
+                 nullptr, GL_STREAM_READ);
+    const Recording counts = count.generated ? record(drawFrame, buffer) : count;
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        std::fprintf(stderr, "Error: couldn't capture the frame's mesh: OpenGL error 0x%04x\n",
+                     error);
+    } else if (counts.generated != count.generated || counts.written != counts.generated) {
+        report("the frame sent different triangles the second time");
+    } else if (counts.written == 0) {
+        ok = true;
+    } else {
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
+        const auto* vertices = static_cast<const CapturedVertex*>(glMapBufferRange(
+            GL_TRANSFORM_FEEDBACK_BUFFER, 0, triangleBytes * counts.written, GL_MAP_READ_BIT));
+        if (!vertices) {
+            report("the recorded triangles cannot be read");
+        } else {
+            MeshBuilder builder(camera, mesh);
+            for (GLuint i = 0; i < counts.written; ++i) builder.add(vertices + 3 * i);
+            glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
+            ok = true;
+        }
+    }
+    glDeleteBuffers(1, &buffer);
+    glDeleteProgram(program);
+    return ok;
+}
