@@ -4,14 +4,15 @@
 ORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Build and run: FLTK 1.3 (Debian's CMake module needs fluid too), GL/GLU, Mesa; the renderer
-# adds EGL, libpng and CLI11.
+# adds EGL, libpng, CLI11 and tinygltf.
 ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-dev
                        libglu1-mesa-dev libgl1-mesa-dri libx11-dev libegl-dev libpng-dev
-                       libcli11-dev)
+                       libcli11-dev libtinygltf-dev)
 # Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, libpng
-# for the screenshots, the C library's locale sources (a test builds a decimal-comma locale).
+# for the screenshots, the C library's locale sources (a test builds a decimal-comma locale),
+# node (with npm) for the glTF validator.
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
-                      x11-utils libpng-dev locales)
+                      x11-utils libpng-dev locales nodejs)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # (which may ask for a password when there is a terminal to ask on), and otherwise prints
@@ -47,4 +48,17 @@ build_tree() {
     shift
     cmake -S "$ORVANE_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir"
+}
+
+# ensure_gltf_validator BUILD_DIR: the Khronos glTF validator, installed with npm into the
+# build tree once, where the mesh tests look for it.
+ORVANE_GLTF_VALIDATOR_VERSION=2.0.0-dev.3.10
+ensure_gltf_validator() {
+    local dir=$1/tools/gltf-validator
+    [ -f "$dir/node_modules/gltf-validator/package.json" ] && return 0
+    command -v npm >/dev/null 2>&1 || { echo "npm is needed to install gltf-validator" >&2; return 1; }
+    echo "Installing gltf-validator $ORVANE_GLTF_VALIDATOR_VERSION into $dir" >&2
+    mkdir -p "$dir"
+    npm install --prefix "$dir" --no-audit --no-fund --loglevel=error \
+        "gltf-validator@$ORVANE_GLTF_VALIDATOR_VERSION" >&2
 }

@@ -24,8 +24,20 @@
 
 size_t FrameMesh::triangleCount() const {
     size_t n = 0;
-    for (const MeshPiece& piece : pieces) n += piece.triangleCount();
+    for (const MeshPiece& piece : pieces)
+        n += piece.triangleCount();
     return n;
+}
+
+std::string FrameMesh::materialName(size_t i) const {
+    char name[40];
+    const float* c = pieces[i].diffuse;
+    auto byte = [](float v) {
+        return unsigned(std::lround(std::fmin(std::fmax(v, 0.f), 1.f) * 255));
+    };
+    std::snprintf(name, sizeof name, "material%zu-%02x%02x%02x", i, byte(c[0]), byte(c[1]),
+                  byte(c[2]));
+    return name;
 }
 
 namespace {
@@ -34,8 +46,9 @@ struct CapturedVertex {
     float eyePosition[3];
     float eyeNormal[3]; // before GL_NORMALIZE
     float diffuse[3];
+    float objectPosition[3]; // as glVertex gave it
 };
-const char* const kVaryings[] = {"eyePosition", "eyeNormal", "diffuse"};
+const char* const kVaryings[] = {"eyePosition", "eyeNormal", "diffuse", "objectPosition"};
 
 // The same transformations as the fixed-function pipeline: ftransform() for the position
 // on screen (unused: nothing is rasterised), the modelview matrix for the position the
@@ -45,11 +58,13 @@ uniform bool useMaterial;
 out vec3 eyePosition;
 out vec3 eyeNormal;
 out vec3 diffuse;
+out vec3 objectPosition;
 void main() {
     vec4 eye = gl_ModelViewMatrix * gl_Vertex;
     eyePosition = eye.xyz / eye.w;
     eyeNormal = gl_NormalMatrix * gl_Normal;
     diffuse = useMaterial ? gl_FrontMaterial.diffuse.rgb : gl_Color.rgb;
+    objectPosition = gl_Vertex.xyz / gl_Vertex.w;
     gl_Position = ftransform();
 }
 )";
@@ -77,7 +92,7 @@ GLuint makeProgram() {
     const GLuint program = glCreateProgram();
     glAttachShader(program, shader);
     glDeleteShader(shader); // freed with the program
-    glTransformFeedbackVaryings(program, 3, kVaryings, GL_INTERLEAVED_ATTRIBS);
+    glTransformFeedbackVaryings(program, 4, kVaryings, GL_INTERLEAVED_ATTRIBS);
     glLinkProgram(program);
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -99,8 +114,10 @@ public:
     ~StateGuard() {
         glUseProgram(program_);
         glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer_);
-        if (discard_) glEnable(GL_RASTERIZER_DISCARD);
-        else glDisable(GL_RASTERIZER_DISCARD);
+        if (discard_)
+            glEnable(GL_RASTERIZER_DISCARD);
+        else
+            glDisable(GL_RASTERIZER_DISCARD);
     }
 
 private:
@@ -142,7 +159,8 @@ struct InverseCamera {
     explicit InverseCamera(const double c[16]) {
         double a[3][3];
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) a[i][j] = c[j * 4 + i];
+            for (int j = 0; j < 3; ++j)
+                a[i][j] = c[j * 4 + i];
             t[i] = c[12 + i];
         }
         const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
@@ -170,20 +188,30 @@ struct InverseCamera {
             n[i] = normal[i][0] * eye[0] + normal[i][1] * eye[1] + normal[i][2] * eye[2];
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         if (!(length > 0) || !std::isfinite(length)) return false;
-        for (int i = 0; i < 3; ++i) out[i] = float(n[i] / length);
+        for (int i = 0; i < 3; ++i)
+            out[i] = float(n[i] / length);
         return true;
     }
 };
 
-// A triangle whose corners OpenGL received as collinear or coincident covers no pixel.
+// A triangle with two corners at one point covers nothing: GLU's at the poles of a sphere
+// and the tip of a cone. GLU computes in floats, so the corners at a pole can lie a ten-
+// millionth of the radius apart (the sine of pi in floats is not 0); in eye coordinates,
+// rounded to the distance of the eye, such corners may or may not fall together. So the
+// corners are compared as glVertex gave them, to a millionth of the triangle's size,
+// which is far below the shortest true edge of any shape at any detail level.
 bool zeroArea(const CapturedVertex* v) {
-    double a[3], b[3];
-    for (int i = 0; i < 3; ++i) {
-        a[i] = double(v[1].eyePosition[i]) - v[0].eyePosition[i];
-        b[i] = double(v[2].eyePosition[i]) - v[0].eyePosition[i];
+    double squared[3];
+    for (int k = 0; k < 3; ++k) {
+        const float* a = v[k].objectPosition;
+        const float* b = v[(k + 1) % 3].objectPosition;
+        squared[k] = 0;
+        for (int i = 0; i < 3; ++i)
+            squared[k] += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
     }
-    return a[1] * b[2] - a[2] * b[1] == 0 && a[2] * b[0] - a[0] * b[2] == 0 &&
-           a[0] * b[1] - a[1] * b[0] == 0;
+    const double longest = std::fmax(squared[0], std::fmax(squared[1], squared[2]));
+    const double shortest = std::fmin(squared[0], std::fmin(squared[1], squared[2]));
+    return shortest <= 1e-12 * longest;
 }
 
 // Shares vertices of one piece whose position and normal are the same bits.
@@ -198,7 +226,8 @@ struct VertexKeyHash {
         uint32_t bits[6];
         std::memcpy(bits, key.values, sizeof bits);
         size_t h = 0;
-        for (uint32_t b : bits) h = h * 1000003u ^ b;
+        for (uint32_t b : bits)
+            h = h * 1000003u ^ b;
         return h;
     }
 };
@@ -216,10 +245,12 @@ public:
         }
         const size_t p = pieceFor(v[0].diffuse);
         VertexKey keys[3];
-        for (int k = 0; k < 3; ++k) camera_.position(v[k].eyePosition, keys[k].values);
+        for (int k = 0; k < 3; ++k)
+            camera_.position(v[k].eyePosition, keys[k].values);
         for (int k = 0; k < 3; ++k)
             if (!camera_.normal3(v[k].eyeNormal, keys[k].values + 3)) faceNormal(keys, keys[k]);
-        for (const VertexKey& key : keys) mesh_.pieces[p].indices.push_back(indexOf(p, key));
+        for (const VertexKey& key : keys)
+            mesh_.pieces[p].indices.push_back(indexOf(p, key));
     }
 
 private:
@@ -253,7 +284,8 @@ private:
         const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
                              a[0] * b[1] - a[1] * b[0]};
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int i = 0; i < 3; ++i) vertex.values[3 + i] = length > 0 ? float(n[i] / length) : 0;
+        for (int i = 0; i < 3; ++i)
+            vertex.values[3 + i] = length > 0 ? float(n[i] / length) : 0;
         if (!(length > 0)) vertex.values[5] = 1;
     }
 
@@ -278,7 +310,7 @@ bool FrameCapture::capture(const std::function<void()>& drawFrame, const double 
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "useMaterial"),
                 DrawSettings::Get()->shadeMode == Smooth);
-    glEnable(GL_RASTERIZER_DISCARD);
+    glEnable(GL_RASTERIZER_DISCARD); // which also makes the frame's glClear do nothing
 
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
@@ -289,8 +321,8 @@ bool FrameCapture::capture(const std::function<void()>& drawFrame, const double 
     const Recording count = record(drawFrame, buffer);
     bool ok = false;
     glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
-    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes * GLsizeiptr(count.generated),
-                 nullptr, GL_STREAM_READ);
+    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes * GLsizeiptr(count.generated), nullptr,
+                 GL_STREAM_READ);
     const Recording counts = count.generated ? record(drawFrame, buffer) : count;
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
@@ -308,7 +340,8 @@ bool FrameCapture::capture(const std::function<void()>& drawFrame, const double 
             report("the recorded triangles cannot be read");
         } else {
             MeshBuilder builder(camera, mesh);
-            for (GLuint i = 0; i < counts.written; ++i) builder.add(vertices + 3 * i);
+            for (GLuint i = 0; i < counts.written; ++i)
+                builder.add(vertices + 3 * i);
             glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
             ok = true;
         }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The triangles of one diffuse colour, in the order the frame drew them.
@@ -22,6 +23,9 @@ struct FrameMesh {
     size_t zeroAreaTriangles = 0;  // sent to GL but left out: they cover nothing
 
     size_t triangleCount() const;
+    // A name for the material of pieces[i], the same in every file format, made of letters,
+    // digits and '-' only: "material0-33b380" for the first piece, with its colour in hex.
+    std::string materialName(size_t i) const;
 };
 
 // Records the triangles that a frame sends to OpenGL, as OpenGL itself assembles them from

@@ -1,48 +1,236 @@
 #include "creature/CreatureFixture.h"
 
 #include "drawing/DrawSettings.h"
-#include "files/Bmp.h"
 #include "render/FrameCapture.h"
+#include "render/GltfFile.h"
+#include "render/MeshReaders.h"
 #include "viewing/OrbitCamera.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <functional>
 
-TEST_F(CreatureScene, Explore) {
-    const int w = view->w(), h = view->h();
-    std::printf("size %d %d\n", w, h);
-    write(control::DodecahedronSwitch, 1);
-    write(control::FireSwitch, 1);
-    for (int level = 0; level < 4; ++level) {
-        setDetailLevel(DetailLevel(level));
+namespace {
+// What GL itself reports of a frame in feedback mode: every polygon it assembled, in window
+// coordinates, and for each triangle whether two of its corners are the same point. A
+// polygon cut by the edge of the view would come back clipped, so the caller keeps the
+// whole creature in view, and this checks it.
+struct Feedback {
+    std::vector<bool> coincident; // per triangle, in drawing order
+    size_t others = 0;            // anything else: a clipped polygon, a line, a point
+    bool insideView = true;
+};
+
+Feedback feedbackOf(const std::function<void()>& draw, size_t expected, int w, int h) {
+    std::vector<GLfloat> buffer(12 * expected + 4096);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint size = glRenderMode(GL_RENDER);
+    Feedback feedback;
+    if (size < 0) {
+        ADD_FAILURE() << "feedback buffer overflow";
+        return feedback;
+    }
+    for (GLint i = 0; i < size;) {
+        const GLint token = GLint(buffer[i++]);
+        if (token != GL_POLYGON_TOKEN) {
+            ++feedback.others;
+            i += token == GL_PASS_THROUGH_TOKEN ? 1 : token == GL_POINT_TOKEN ? 3 : 6;
+            continue;
+        }
+        const GLint corners = GLint(buffer[i++]);
+        const GLfloat* v = &buffer[i];
+        i += 3 * corners;
+        if (corners != 3) {
+            ++feedback.others;
+            continue;
+        }
+        for (int k = 0; k < 3; ++k)
+            feedback.insideView &=
+                v[3 * k] > 0 && v[3 * k] < w && v[3 * k + 1] > 0 && v[3 * k + 1] < h;
+        feedback.coincident.push_back(std::memcmp(v, v + 3, 12) == 0 ||
+                                      std::memcmp(v, v + 6, 12) == 0 ||
+                                      std::memcmp(v + 3, v + 6, 12) == 0);
+    }
+    return feedback;
+}
+
+const char* const kLevelNames[] = {"high", "medium", "low", "poor"};
+} // namespace
+
+class FrameCaptureScene : public CreatureScene {
+protected:
+    FrameMesh capture() {
         const std::vector<double> camera = cameraMatrix();
         FrameMesh mesh;
-        ASSERT_TRUE(FrameCapture::capture([this] { view->draw(); }, camera.data(), mesh));
+        EXPECT_TRUE(FrameCapture::capture([this] { view->draw(); }, camera.data(), mesh));
+        return mesh;
+    }
+};
+
+// Window coordinates are floats: seen from far enough to keep everything in view, two
+// corners a hair apart can round to the same point. Corners that meet from two different
+// views are the same point in the model (a sphere's pole, a cone's tip).
+TEST_F(FrameCaptureScene, KeepsWhatTheFrameSendsLessTheZeroAreaTriangles) {
+    struct Case {
+        DetailLevel level;
+        double dodecahedron, fire;
+    };
+    const Case cases[] = {{High, 0, 0}, {Medium, 0, 0}, {Low, 0, 0}, {Poor, 0, 0}, {Poor, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << kLevelNames[c.level] << " quality, dodecahedron "
+                                        << c.dodecahedron << ", fire " << c.fire);
+        setDetailLevel(c.level);
+        write(control::DodecahedronSwitch, c.dodecahedron);
+        write(control::FireSwitch, c.fire);
+        const FrameMesh mesh = capture();
+        const size_t captured = mesh.triangleCount() + mesh.zeroAreaTriangles;
+
+        std::vector<Feedback> views;
+        for (float turn : {0.0f, 0.3f}) {
+            view->camera->setAzimuth(3.1415927f + turn);
+            view->camera->setElevation(0.2f + turn);
+            view->camera->setDolly(-75);
+            views.push_back(feedbackOf([this] { view->draw(); }, captured, view->w(), view->h()));
+            ASSERT_TRUE(views.back().insideView);
+            EXPECT_EQ(views.back().others, 0u);
+        }
+        ASSERT_EQ(views[0].coincident.size(), views[1].coincident.size());
+        size_t zeroArea = 0;
+        for (size_t t = 0; t < views[0].coincident.size(); ++t)
+            zeroArea += views[0].coincident[t] && views[1].coincident[t];
+
+        EXPECT_GT(zeroArea, 0u);
+        EXPECT_EQ(mesh.zeroAreaTriangles, zeroArea);
+        EXPECT_EQ(mesh.triangleCount(), views[0].coincident.size() - zeroArea);
+    }
+}
+
+TEST_F(FrameCaptureScene, MeshIsInModelSpaceWhateverTheCamera) {
+    setDetailLevel(Medium);
+    const FrameMesh front = capture();
+    ASSERT_FALSE(front.pieces.empty());
+    // The chest comes first: the unit sphere about the origin, normals pointing outwards.
+    const MeshPiece& body = front.pieces[0];
+    EXPECT_FLOAT_EQ(body.diffuse[1], 0.7f);
+    const size_t chestTriangles = 2 * 20 * 20 - 2 * 20; // 20 slices and stacks, no poles
+    for (size_t i = 0; i < 3 * chestTriangles; ++i) {
+        const uint32_t v = body.indices[i];
+        const float* p = &body.positions[3 * v];
+        const float* n = &body.normals[3 * v];
+        const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        ASSERT_NEAR(length, 1.0, 1e-5) << "vertex " << v;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NEAR(n[i], p[i], 1e-5) << "vertex " << v;
+    }
+
+    view->camera->setAzimuth(1.0f);
+    view->camera->setElevation(-0.7f);
+    view->camera->setDolly(-12);
+    const FrameMesh turned = capture();
+    const std::vector<MeshTriangle> a = trianglesOf(front), b = trianglesOf(turned);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t t = 0; t < a.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_NEAR(a[t].position[k][i], b[t].position[k][i], 1e-4) << "triangle " << t;
+                ASSERT_NEAR(a[t].normal[k][i], b[t].normal[k][i], 1e-4) << "triangle " << t;
+                ASSERT_EQ(a[t].diffuse[i], b[t].diffuse[i]) << "triangle " << t;
+            }
+}
+
+TEST_F(FrameCaptureScene, LeavesThePictureAndTheGlStateAlone) {
+    const std::vector<double> camera = cameraMatrix();
+    view->draw();
+    const std::vector<unsigned char> before = readBackBuffer(view->w(), view->h());
+    FrameMesh mesh;
+    ASSERT_TRUE(FrameCapture::capture([this] { view->draw(); }, camera.data(), mesh));
+    EXPECT_EQ(readBackBuffer(view->w(), view->h()), before);
+    GLint program = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
+    EXPECT_FALSE(glIsEnabled(GL_RASTERIZER_DISCARD));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Pixels of the drawn-back mesh that differ from the frame and are not explained by an edge
+// that moved by less than a pixel: a colour within a few levels of one of the frame's own
+// pixels next to it.
+struct PictureDifference {
+    size_t differing = 0;   // pixels not byte-identical
+    size_t unexplained = 0; // of them, with no such neighbour
+};
+
+PictureDifference compare(const std::vector<unsigned char>& frame,
+                          const std::vector<unsigned char>& drawnBack, int w, int h) {
+    PictureDifference result;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = &drawnBack[3 * (size_t(y) * w + x)];
+            if (std::memcmp(p, &frame[3 * (size_t(y) * w + x)], 3) == 0) continue;
+            ++result.differing;
+            bool explained = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const unsigned char* q = &frame[3 * (size_t(ny) * w + nx)];
+                    bool near = true;
+                    for (int c = 0; c < 3; ++c)
+                        near &= std::abs(p[c] - q[c]) <= 4;
+                    explained |= near;
+                }
+            result.unexplained += !explained;
+        }
+    return result;
+}
+
+// The exported file drawn back with the frame's camera, lights and materials is the frame.
+// Not always to the byte: the frame computes every corner in floats from its own modelview
+// matrix, the mesh comes back through the inverse camera and is transformed again, so a
+// corner can move by a few millionths of a pixel, and its depth by as little. Where that
+// crosses a pixel centre on an edge, the pixel takes its neighbour's colour; where two
+// surfaces meet within that depth, the other one may win the depth test, and the pixel
+// shows that surface's colour. Measured here: none to 13 of 100 640 pixels, at most one
+// of them not a neighbour's colour. Allowed: 1 pixel in 2000, 1 in 20 000 of the second
+// kind.
+TEST_F(FrameCaptureScene, ExportedTrianglesDrawBackAsTheFrame) {
+    struct Case {
+        DetailLevel level;
+        ShadeMode style;
+        double dodecahedron, fire;
+    };
+    const Case cases[] = {
+        {High, Smooth, 0, 0}, {Medium, Smooth, 1, 1}, {Poor, Smooth, 0, 0}, {Medium, Flat, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << kLevelNames[c.level] << " quality, style " << c.style << ", dodecahedron "
+                     << c.dodecahedron << ", fire " << c.fire);
+        setDetailLevel(c.level);
+        setShadeMode(c.style);
+        write(control::DodecahedronSwitch, c.dodecahedron);
+        write(control::FireSwitch, c.fire);
+        const std::string path = folder.path("frame.glb");
+        ASSERT_TRUE(saveGltf(path.c_str(), capture(), "frame"));
+        std::vector<MeshTriangle> triangles;
+        std::string error;
+        ASSERT_TRUE(readGlb(path, triangles, error)) << error;
+
+        const int w = view->w(), h = view->h();
         view->draw();
-        const auto frame = readBackBuffer(w, h);
+        const std::vector<unsigned char> frame = readBackBuffer(w, h);
         view->ModelerView::draw();
         materialAmbient(0.1f, 0.1f, 0.1f);
-        for (const MeshPiece& p : mesh.pieces) {
-            materialDiffuse(p.diffuse[0], p.diffuse[1], p.diffuse[2]);
-            applyShadeMode();
-            glBegin(GL_TRIANGLES);
-            for (uint32_t i : p.indices) {
-                glNormal3fv(&p.normals[3 * i]);
-                glVertex3fv(&p.positions[3 * i]);
-            }
-            glEnd();
-        }
-        const auto back = readBackBuffer(w, h);
-        int differ = 0, maxd = 0;
-        for (size_t i = 0; i < frame.size(); i += 3) {
-            int d = 0;
-            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(frame[i + k] - back[i + k]));
-            if (d) ++differ;
-            maxd = std::max(maxd, d);
-        }
-        std::printf("level %d: %zu triangles, %d pixels differ, max %d\n", level,
-                    mesh.triangleCount(), differ, maxd);
-        saveBmp(("/tmp/mesh-frame" + std::to_string(level) + ".bmp").c_str(), w, h, frame.data());
-        saveBmp(("/tmp/mesh-back" + std::to_string(level) + ".bmp").c_str(), w, h, back.data());
+        drawTriangles(triangles);
+        const std::vector<unsigned char> drawnBack = readBackBuffer(w, h);
+
+        size_t covered = 0;
+        for (size_t i = 0; i < frame.size(); i += 3)
+            covered += frame[i] || frame[i + 1] || frame[i + 2];
+        EXPECT_GT(covered, size_t(w) * h / 10); // the creature is in the picture
+        const PictureDifference difference = compare(frame, drawnBack, w, h);
+        EXPECT_LE(difference.differing, size_t(w) * h / 2000);
+        EXPECT_LE(difference.unexplained, size_t(w) * h / 20000);
     }
 }

@@ -1,0 +1,141 @@
+#include "render/GltfFile.h"
+
+#include "files/ReplacingFile.h"
+#include "render/FrameCapture.h"
+
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace {
+// The JSON writer refuses text that is not UTF-8; a file name need not be.
+std::string utf8(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = text[i];
+        const size_t length = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) >> 6) == 2;
+        if (valid && (length > 1 || c >= 0x20))
+            out.append(text, i, length);
+        else
+            out += '_';
+        i += valid ? length : 1;
+    }
+    return out;
+}
+
+// Appends the bytes of values to the buffer as a view of their own; returns the view.
+template <typename T>
+int addView(tinygltf::Model& model, const std::vector<T>& values, int target) {
+    std::vector<unsigned char>& data = model.buffers[0].data;
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = data.size();
+    view.byteLength = values.size() * sizeof(T);
+    view.target = target;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
+    data.insert(data.end(), bytes, bytes + view.byteLength);
+    model.bufferViews.push_back(view);
+    return int(model.bufferViews.size() - 1);
+}
+
+int addAccessor(tinygltf::Model& model, int view, int componentType, size_t count, int type) {
+    tinygltf::Accessor accessor;
+    accessor.bufferView = view;
+    accessor.componentType = componentType;
+    accessor.count = count;
+    accessor.type = type;
+    model.accessors.push_back(accessor);
+    return int(model.accessors.size() - 1);
+}
+
+void addPiece(tinygltf::Model& model, const FrameMesh& mesh, size_t i) {
+    const MeshPiece& piece = mesh.pieces[i];
+    tinygltf::Material material;
+    material.name = mesh.materialName(i);
+    material.pbrMetallicRoughness.baseColorFactor = {piece.diffuse[0], piece.diffuse[1],
+                                                     piece.diffuse[2], 1.0};
+    material.pbrMetallicRoughness.metallicFactor = 0.0;
+    material.pbrMetallicRoughness.roughnessFactor = 1.0;
+    material.doubleSided = true; // the window culls no faces
+    model.materials.push_back(material);
+
+    const int positions =
+        addAccessor(model, addView(model, piece.positions, TINYGLTF_TARGET_ARRAY_BUFFER),
+                    TINYGLTF_COMPONENT_TYPE_FLOAT, piece.vertexCount(), TINYGLTF_TYPE_VEC3);
+    tinygltf::Accessor& bounds = model.accessors[positions];
+    bounds.minValues.assign(3, 0);
+    bounds.maxValues.assign(3, 0);
+    for (int axis = 0; axis < 3; ++axis) {
+        float low = piece.positions[axis], high = low;
+        for (size_t v = 0; v < piece.vertexCount(); ++v) {
+            low = std::min(low, piece.positions[3 * v + axis]);
+            high = std::max(high, piece.positions[3 * v + axis]);
+        }
+        bounds.minValues[axis] = low;
+        bounds.maxValues[axis] = high;
+    }
+    const int normals =
+        addAccessor(model, addView(model, piece.normals, TINYGLTF_TARGET_ARRAY_BUFFER),
+                    TINYGLTF_COMPONENT_TYPE_FLOAT, piece.vertexCount(), TINYGLTF_TYPE_VEC3);
+    const int indices = addAccessor(
+        model, addView(model, piece.indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+        TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, piece.indices.size(), TINYGLTF_TYPE_SCALAR);
+
+    tinygltf::Primitive primitive;
+    primitive.attributes["POSITION"] = positions;
+    primitive.attributes["NORMAL"] = normals;
+    primitive.indices = indices;
+    primitive.material = int(model.materials.size() - 1);
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    model.meshes[0].primitives.push_back(primitive);
+}
+} // namespace
+
+bool saveGltf(const char* path, const FrameMesh& mesh, const std::string& name) {
+    tinygltf::Model model;
+    model.asset.version = "2.0";
+    model.asset.generator = "Orvane Modeler";
+    const std::string title = utf8(name);
+
+    tinygltf::Node node;
+    node.name = title;
+    bool anyTriangles = false;
+    for (const MeshPiece& piece : mesh.pieces)
+        anyTriangles |= piece.triangleCount() > 0;
+    if (anyTriangles) {
+        model.buffers.emplace_back();
+        model.meshes.emplace_back();
+        model.meshes[0].name = title;
+        for (size_t i = 0; i < mesh.pieces.size(); ++i)
+            if (mesh.pieces[i].triangleCount() > 0) addPiece(model, mesh, i);
+        node.mesh = 0;
+    }
+    model.nodes.push_back(node);
+    tinygltf::Scene scene;
+    scene.name = title;
+    scene.nodes.push_back(0);
+    model.scenes.push_back(scene);
+    model.defaultScene = 0;
+
+    std::ostringstream bytes;
+    tinygltf::TinyGLTF writer;
+    if (!writer.WriteGltfSceneToStream(&model, bytes, false, true)) {
+        std::fprintf(stderr, "Error: couldn't write %s: the glTF writer failed\n", path);
+        return false;
+    }
+    ReplacingFile file(path);
+    if (!file.stream()) return false;
+    const std::string& data = bytes.str();
+    std::fwrite(data.data(), 1, data.size(), file.stream());
+    return file.commit();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+struct FrameMesh;
+
+// Saves the mesh as binary glTF 2.0 (.glb): one mesh with one primitive per piece, each with
+// positions, unit normals and 32-bit triangle indices, and a metallic-roughness material
+// of the piece's diffuse colour (not metallic, fully rough: the window lights it without
+// highlights), shown from both sides as the window shows it. Model units are metres, +y is
+// up. The scene and its one node are called name. Written through a temporary file, so a
+// failure leaves no partial file; false after one line on stderr naming the file.
+bool saveGltf(const char* path, const FrameMesh& mesh, const std::string& name);

@@ -1,0 +1,82 @@
+#include "render/ObjFile.h"
+
+#include "files/ReplacingFile.h"
+#include "render/FrameCapture.h"
+
+#include <cstdio>
+
+std::string mtlPathFor(const std::string& objPath) {
+    const std::string::size_type slash = objPath.rfind('/');
+    const std::string::size_type dot = objPath.rfind('.');
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? objPath.substr(0, dot) : objPath) + ".mtl";
+}
+
+namespace {
+std::string baseName(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Names in OBJ end at white space.
+std::string oneWord(const std::string& text) {
+    std::string word = text.empty() ? "creature" : text;
+    for (char& c : word)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = '_';
+    return word;
+}
+
+// %.9g gives every float back exactly when it is read as a float.
+void writeMaterials(std::FILE* out, const FrameMesh& mesh) {
+    std::fprintf(out, "# Orvane Modeler: diffuse colours of the pieces\n");
+    for (size_t i = 0; i < mesh.pieces.size(); ++i) {
+        const float* c = mesh.pieces[i].diffuse;
+        std::fprintf(out, "\nnewmtl %s\nKa 0 0 0\nKd %.9g %.9g %.9g\nKs 0 0 0\nd 1\nillum 1\n",
+                     mesh.materialName(i).c_str(), c[0], c[1], c[2]);
+    }
+}
+
+void writeGeometry(std::FILE* out, const FrameMesh& mesh, const std::string& name,
+                   const std::string& mtlName) {
+    std::fprintf(out, "# Orvane Modeler: model units (metres), +y up\nmtllib %s\no %s\n",
+                 mtlName.c_str(), name.c_str());
+    for (const MeshPiece& piece : mesh.pieces)
+        for (size_t v = 0; v < piece.vertexCount(); ++v) {
+            const float* p = &piece.positions[3 * v];
+            std::fprintf(out, "v %.9g %.9g %.9g\n", p[0], p[1], p[2]);
+        }
+    for (const MeshPiece& piece : mesh.pieces)
+        for (size_t v = 0; v < piece.vertexCount(); ++v) {
+            const float* n = &piece.normals[3 * v];
+            std::fprintf(out, "vn %.9g %.9g %.9g\n", n[0], n[1], n[2]);
+        }
+    size_t first = 1; // OBJ counts from 1
+    for (size_t i = 0; i < mesh.pieces.size(); ++i) {
+        const MeshPiece& piece = mesh.pieces[i];
+        std::fprintf(out, "usemtl %s\n", mesh.materialName(i).c_str());
+        for (size_t t = 0; t < piece.triangleCount(); ++t) {
+            const size_t a = first + piece.indices[3 * t], b = first + piece.indices[3 * t + 1],
+                         c = first + piece.indices[3 * t + 2];
+            std::fprintf(out, "f %zu//%zu %zu//%zu %zu//%zu\n", a, a, b, b, c, c);
+        }
+        first += piece.vertexCount();
+    }
+}
+} // namespace
+
+bool saveObj(const char* path, const FrameMesh& mesh, const std::string& name) {
+    const std::string mtlPath = mtlPathFor(path ? path : "");
+    if (path && mtlPath == path) {
+        std::fprintf(stderr, "Error: couldn't write %s: its materials would overwrite it\n", path);
+        return false;
+    }
+    ReplacingFile obj(path);
+    if (!obj.stream()) return false;
+    ReplacingFile mtl(mtlPath.c_str());
+    if (!mtl.stream()) return false;
+    writeMaterials(mtl.stream(), mesh);
+    writeGeometry(obj.stream(), mesh, oneWord(name), baseName(mtlPath));
+    // The geometry names the materials, so they go into place first.
+    return mtl.commit() && obj.commit();
+}
