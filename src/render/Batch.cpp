@@ -26,6 +26,9 @@ void stopSoon(int signal) {
 }
 
 void stopOnSignals() {
+    // Past a file-size limit a write then fails, which is reported, instead of the signal
+    // ending the process and leaving a temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     struct sigaction action = {};
     action.sa_handler = stopSoon;
     sigemptyset(&action.sa_mask);
@@ -242,9 +245,9 @@ int runBatch(const RenderOptions& options) {
 
     const std::vector<int> frames = framesOfShard(options);
     if (frames.empty()) return 0; // a shard beyond the end of a short sequence
+    stopOnSignals();
     if (!prepareOutputs(options, frames)) return 1;
 
-    stopOnSignals();
     const int workers = std::min<int>(options.jobs, int(frames.size()));
     Progress progress(int(frames.size()), frames.size() > 1 && !options.quiet && isatty(2));
     const Outcome outcome =

@@ -1,0 +1,46 @@
+#include "program/harness/Renderer.h"
+
+#include "program/harness/Failure.h"
+#include "support/FileContents.h"
+
+#ifndef ORVANE_RENDER_PATH
+#error "ORVANE_RENDER_PATH must name the built orvane-render"
+#endif
+
+const char* rendererPath() {
+    return ORVANE_RENDER_PATH;
+}
+
+std::string RenderRun::describe() const {
+    return status.describe() + ", stderr:\n" + err;
+}
+
+std::vector<std::string> bareEnvironment(const std::string& home) {
+    return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home, "MESA_SHADER_CACHE_DISABLE=true"};
+}
+
+RenderRun runRenderer(const std::vector<std::string>& args, const std::string& workDir,
+                      const std::vector<std::string>& wrapper, const std::vector<std::string>& env,
+                      double timeoutSeconds) {
+    TempDir scratch("orvane-render-run");
+    // `env -i` starts from nothing, so no variable of the test's own leaks in.
+    std::vector<std::string> argv = wrapper;
+    argv.push_back("env");
+    argv.push_back("-i");
+    for (const std::string& entry : bareEnvironment(scratch.path()))
+        argv.push_back(entry);
+    for (const std::string& entry : env)
+        argv.push_back(entry);
+    argv.push_back(rendererPath());
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    LaunchOptions options;
+    options.workDir = workDir;
+    options.stdoutPath = scratch.file("stdout");
+    options.stderrPath = scratch.file("stderr");
+    Process process(argv, options);
+    const std::optional<ExitStatus> status = process.waitForExit(timeoutSeconds);
+    if (!status)
+        harnessFail("orvane-render ran longer than " + std::to_string(timeoutSeconds) + " s");
+    return {*status, readFile(options.stdoutPath), readFile(options.stderrPath)};
+}

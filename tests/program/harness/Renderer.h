@@ -1,0 +1,30 @@
+#pragma once
+
+// orvane-render as a person runs it from a shell on a machine with no display: an
+// environment with nothing of X in it (no DISPLAY, no XAUTHORITY), a working directory,
+// and what it printed and how it ended.
+
+#include "program/harness/Process.h"
+
+#include <string>
+#include <vector>
+
+struct RenderRun {
+    ExitStatus status;
+    std::string out; // standard output
+    std::string err; // standard error
+    bool succeeded() const { return status.exited && status.code == 0; }
+    std::string describe() const; // status and stderr, for failure messages
+};
+
+// Runs the renderer with `args` in workDir. `wrapper` goes before the program on the command
+// line (say {"setpriv", "--reuid=65534", ...}); `env` adds "NAME=value" entries to the bare
+// environment. Throws HarnessFailure if it runs longer than timeoutSeconds.
+RenderRun runRenderer(const std::vector<std::string>& args, const std::string& workDir,
+                      const std::vector<std::string>& wrapper = {},
+                      const std::vector<std::string>& env = {}, double timeoutSeconds = 120);
+
+// The bare environment the renderer runs in: PATH, a HOME of its own, no shader cache.
+std::vector<std::string> bareEnvironment(const std::string& home);
+
+const char* rendererPath();
