@@ -1,5 +1,8 @@
 #include "render/Manual.h"
 
+#include <sstream>
+#include <vector>
+
 const char* renderManual() {
     return R"(NAME
     orvane-render - draw the Orvane Modeler's creature without a window
@@ -25,7 +28,7 @@ DESCRIPTION
 
     Every file is written under a temporary name beside its own and takes its name only once
     it is complete: a run that fails leaves no partial file, and keeps an earlier file of
-    that name as it was.
+    that name as it was. Folders missing on the way to an output are made first.
 
 OPTIONS
     --pose FILE.pos
@@ -118,4 +121,78 @@ EXIT STATUS
     2
         The command line was not understood: the line on standard error says why.
 )";
+}
+
+namespace {
+int indentOf(const std::string& line) {
+    const std::string::size_type text = line.find_first_not_of(' ');
+    return text == std::string::npos ? 0 : int(text);
+}
+
+// Text for roff: backslashes and hyphens escaped (an unescaped "-" may print as a dash that
+// a pasted command does not take), and no line taken for a request.
+std::string roffText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+    return out;
+}
+
+std::string trimmed(const std::string& line) {
+    return line.substr(indentOf(line));
+}
+} // namespace
+
+// Blocks are the runs of lines between empty ones. In a section: a block of an indented
+// term with its text indented further is an entry (.TP); a block indented by 8 alone is an
+// example, kept as it is; any other block is a paragraph. The synopsis keeps its lines.
+std::string renderManualPage(const char* version) {
+    std::ostringstream page;
+    page << ".TH ORVANE\\-RENDER 1 \"\" \"" << version << "\" \"User Commands\"\n";
+    std::istringstream text(renderManual());
+    std::string line, section;
+    std::vector<std::string> block;
+    auto flush = [&] {
+        if (block.empty()) return;
+        if (section == "SYNOPSIS") {
+            page << ".nf\n";
+            for (const std::string& l : block)
+                page << roffText(l.substr(4)) << "\n";
+            page << ".fi\n";
+        } else if (indentOf(block[0]) >= 8) {
+            page << ".PP\n.RS 4\n.nf\n";
+            for (const std::string& l : block)
+                page << roffText(l.substr(8)) << "\n";
+            page << ".fi\n.RE\n";
+        } else if (block.size() > 1 && indentOf(block[1]) >= 8) {
+            page << ".TP\n\\fB" << roffText(trimmed(block[0])) << "\\fR\n";
+            for (size_t i = 1; i < block.size(); ++i)
+                page << roffText(trimmed(block[i])) << "\n";
+        } else {
+            if (section != "NAME") page << ".PP\n"; // the name line directly, for whatis
+            for (const std::string& l : block)
+                page << roffText(trimmed(l)) << "\n";
+        }
+        block.clear();
+    };
+    while (std::getline(text, line)) {
+        if (line.empty()) {
+            flush();
+        } else if (indentOf(line) == 0) {
+            flush();
+            section = line;
+            page << ".SH " << roffText(section) << "\n";
+        } else {
+            block.push_back(line);
+        }
+    }
+    flush();
+    return page.str();
 }
