@@ -1,5 +1,6 @@
 #include "files/Bmp.h"
 
+#include "files/ReadingFile.h"
 #include "files/ReplacingFile.h"
 
 #include <cstdint>
@@ -39,10 +40,6 @@ uint32_t get16(const unsigned char* at) {
 uint32_t get32(const unsigned char* at) {
     return get16(at) | get16(at + 2) << 16;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 } // namespace
 
 bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) {
@@ -89,11 +86,13 @@ bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) 
 
 unsigned char* loadBmp(const char* path, int* width, int* height) {
     if (!path || !width || !height) return nullptr;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file) return nullptr;
+    // Not fopen: a named pipe would keep it waiting for a writer.
+    const ReadingFile file(path);
+    std::FILE* in = file.stream();
+    if (!in) return nullptr;
 
     unsigned char header[kHeadersSize];
-    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return nullptr;
+    if (std::fread(header, 1, sizeof header, in) != sizeof header) return nullptr;
     if (header[0] != 'B' || header[1] != 'M') return nullptr;
     if (get16(header + 28) != 24) return nullptr;
     const int64_t w = int32_t(get32(header + 18));
@@ -107,16 +106,15 @@ unsigned char* loadBmp(const char* path, int* width, int* height) {
     const int64_t stride = strideOf(w);
     const int64_t size = stride * h;
     struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (fstat(fileno(in), &info) != 0) return nullptr;
     if (offset < kHeadersSize || offset + size > int64_t(info.st_size)) return nullptr;
 
     // Later header versions are longer but start with the same 40 bytes; the offset skips
     // whatever lies between the headers and the pixels.
-    if (std::fseek(file.get(), long(offset), SEEK_SET) != 0) return nullptr;
+    if (std::fseek(in, long(offset), SEEK_SET) != 0) return nullptr;
     std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[size]);
     if (!pixels) return nullptr;
-    if (std::fread(pixels.get(), 1, size, file.get()) != size_t(size)) return nullptr;
-    file.reset();
+    if (std::fread(pixels.get(), 1, size, in) != size_t(size)) return nullptr;
 
     // Blue-green-red to red-green-blue, dropping each row's pad bytes. Rows only move
     // towards the start, and every pixel is read before anything is written over it.

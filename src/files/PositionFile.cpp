@@ -1,13 +1,15 @@
 #include "files/PositionFile.h"
 
 #include "app/ModelerApplication.h"
+#include "files/ReadingFile.h"
 #include "files/ReplacingFile.h"
 #include "viewing/OrbitCamera.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <istream>
 #include <locale>
+#include <streambuf>
 
 #include <locale.h>
 
@@ -31,6 +33,24 @@ private:
     locale_t classic_;
     locale_t previous_ = locale_t(0);
 };
+
+// Formatted extraction from an open C stream.
+class StreamReader : public std::streambuf {
+public:
+    explicit StreamReader(std::FILE* file) : file_(file) {}
+
+protected:
+    int_type underflow() override {
+        const std::size_t count = std::fread(buffer_, 1, sizeof buffer_, file_);
+        if (count == 0) return traits_type::eof();
+        setg(buffer_, buffer_, buffer_ + count);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    std::FILE* file_;
+    char buffer_[4096];
+};
 } // namespace
 
 bool writePositionFile(const char* path, const OrbitCamera& camera) {
@@ -50,11 +70,14 @@ bool writePositionFile(const char* path, const OrbitCamera& camera) {
 }
 
 PositionRead readPositionFile(const char* path, OrbitCamera& camera) {
-    std::ifstream in(path ? path : "");
-    if (!in) {
-        std::cerr << "Error: couldn't read position file " << (path ? path : "") << std::endl;
+    const ReadingFile file(path);
+    if (!file.stream()) {
+        std::cerr << "Error: couldn't read position file " << (path ? path : "") << ": "
+                  << file.problem() << std::endl;
         return PositionRead::Unreadable;
     }
+    StreamReader reader(file.stream());
+    std::istream in(&reader);
     in.imbue(std::locale::classic());
 
     // The camera is only touched once all seven numbers are there.

@@ -10,9 +10,10 @@ bool writePositionFile(const char* path, const OrbitCamera& camera);
 
 enum class PositionRead {
     Read,            // camera set, the named controls written
-    Unreadable,      // could not be opened: nothing changed
+    Unreadable,      // could not be opened, or is no regular file: nothing changed
     NotPositionFile, // the first line is not seven numbers: nothing changed
 };
 
-// Reads a position file into the camera and the controls; prints what went wrong.
+// Reads a position file into the camera and the controls; prints what went wrong. Never
+// waits: a named pipe or a device is refused, not read.
 PositionRead readPositionFile(const char* path, OrbitCamera& camera);

@@ -1,7 +1,9 @@
 #include "files/Bmp.h"
 
+#include "files/SpecialFiles.h"
 #include "files/TempDir.h"
 #include "support/FileContents.h"
+#include "support/InChild.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,24 @@ TEST(Bmp, RefusesFilesItCannotReadAndSaysNothing) {
     EXPECT_FALSE(load(dir.path("missing.bmp")).pixels);
     EXPECT_FALSE(load(dir.path("")).pixels); // the folder itself
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A named pipe, a device or a folder is no image, and loading one never waits for data.
+// Each load runs in a child process with a deadline.
+TEST(Bmp, LoadRefusesWhatIsNoRegularFileWithoutWaiting) {
+    const SpecialFiles special;
+    ASSERT_TRUE(special.made());
+    for (const SpecialFile& file : special.all) {
+        SCOPED_TRACE(file.description);
+        const ChildOutcome outcome = runInChild([&] {
+            int width = -1, height = -1;
+            std::unique_ptr<unsigned char[]> pixels(loadBmp(file.path.c_str(), &width, &height));
+            return !pixels && width == -1 && height == -1 ? 0 : 1;
+        });
+        ASSERT_TRUE(outcome.finished) << "loadBmp did not come back";
+        EXPECT_EQ(outcome.result, 0) << "it loaded something";
+        EXPECT_EQ(outcome.messages, "");
+    }
 }
 
 TEST(Bmp, SaveReplacesALongerFileCompletely) {

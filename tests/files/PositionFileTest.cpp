@@ -2,8 +2,10 @@
 
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
+#include "files/SpecialFiles.h"
 #include "files/TempDir.h"
 #include "support/FileContents.h"
+#include "support/InChild.h"
 #include "support/ModelerSetup.h"
 #include "viewing/OrbitCamera.h"
 
@@ -222,10 +224,36 @@ TEST_F(PositionFile, MissingFileGivesTheMessageAndChangesNothing) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(readPositionFile(path.c_str(), camera), PositionRead::Unreadable);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: couldn't read position file " + path + "\n");
+              "Error: couldn't read position file " + path + ": No such file or directory\n");
     expectCamera(camera, kNewCamera);
     EXPECT_FALSE(camera.dirty);
     EXPECT_EQ(controlValues(), before);
+}
+
+// Nothing a chooser can return keeps the reader waiting. What is no regular file is named
+// for what it is, and nothing changes. Each read runs in a child process with a deadline.
+TEST_F(PositionFile, WhatIsNoRegularFileIsNamedAndChangesNothingWithoutWaiting) {
+    const SpecialFiles special;
+    ASSERT_TRUE(special.made());
+    const std::vector<double> before = controlValues();
+    const OrbitCamera fresh;
+    for (const SpecialFile& file : special.all) {
+        SCOPED_TRACE(file.description);
+        const ChildOutcome outcome = runInChild([&] {
+            const PositionRead result = readPositionFile(file.path.c_str(), camera);
+            const bool unchanged =
+                controlValues() == before && !camera.dirty &&
+                camera.getElevation() == fresh.getElevation() &&
+                camera.getAzimuth() == fresh.getAzimuth() &&
+                camera.getDolly() == fresh.getDolly() && camera.getTwist() == fresh.getTwist() &&
+                camera.getLookAt().x == 0 && camera.getLookAt().y == 0 && camera.getLookAt().z == 0;
+            return unchanged ? int(result) : 99;
+        });
+        ASSERT_TRUE(outcome.finished) << "the reader did not come back";
+        EXPECT_EQ(outcome.result, int(PositionRead::Unreadable)) << "(99: something changed)";
+        EXPECT_EQ(outcome.messages,
+                  "Error: couldn't read position file " + file.path + ": " + file.problem + "\n");
+    }
 }
 
 TEST_F(PositionFile, NameWithoutExtensionIsUsedAsChosen) {

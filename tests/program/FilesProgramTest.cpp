@@ -5,8 +5,10 @@
 #include "program/harness/Files.h"
 #include "support/FileContents.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -275,7 +277,8 @@ TEST_F(Files, OpeningAPositionFileShowsThePoseItHolds) {
 }
 
 // A file that is not a position file gets an alert; one that cannot be read, a line on
-// stderr. Either way the camera and the controls stay as they were.
+// stderr with the reason. Either way the camera and the controls stay as they were, and the
+// program goes on answering: a named pipe or a device is refused without waiting for data.
 TEST_F(Files, UnusablePositionFilesChangeNothing) {
     const Image start = files::settledModel(modeler);
     modeler.dragInView(Button::Left, {100, 150}, {200, 170});
@@ -295,41 +298,66 @@ TEST_F(Files, UnusablePositionFilesChangeNothing) {
     chmod(unreadable.c_str(), 0);
     if (std::ifstream(unreadable)) unreadable = "/proc/sys/vm/compact_memory";
     const bool haveUnreadable = fs::exists(unreadable) && !std::ifstream(unreadable);
+    // Named pipes: one that nobody writes to, and one whose writer (this test) has put a
+    // pose into it and never closes it. Reading either the ordinary way waits for ever.
+    ASSERT_EQ(mkfifo(modeler.workFile("pipe.pos").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(modeler.workFile("fed.pos").c_str(), 0600), 0);
+    const int writer = open(modeler.workFile("fed.pos").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string pose = Pose::initial().with("Tail", 14).text();
+    ASSERT_EQ(write(writer, pose.data(), pose.size()), ssize_t(pose.size()));
 
     struct Case {
-        std::string path;
-        bool alert;
+        std::string path; // a plain name is typed into the chooser, a path pasted
+        bool alert;       // an alert, or else this reason on stderr:
+        std::string reason;
     };
+    const std::string absent = "No such file or directory";
+    const std::string pipe = "it is a named pipe, not a file";
     std::vector<Case> cases = {
-        {modeler.workFile("empty.pos"), true},   {modeler.workFile("words.pos"), true},
-        {modeler.workFile("six.pos"), true},     {modeler.workFile("view.bmp"), true},
-        {modeler.workFile("absent.pos"), false}, {modeler.workFile("absent/pose.pos"), false},
+        {modeler.workFile("empty.pos"), true, ""},
+        {modeler.workFile("words.pos"), true, ""},
+        {modeler.workFile("six.pos"), true, ""},
+        {modeler.workFile("view.bmp"), true, ""},
+        {modeler.workFile("absent.pos"), false, absent},
+        {modeler.workFile("absent/pose.pos"), false, absent},
+        {"pipe.pos", false, pipe},
+        {"fed.pos", false, pipe},
+        {"/dev/zero", false, "it is a device, not a file"},
     };
     if (haveUnreadable)
-        cases.push_back({unreadable, false});
+        cases.push_back({unreadable, false, "Permission denied"});
     else
         std::printf("no unreadable file to try on this machine\n");
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        const std::string path =
+            c.path.find('/') == std::string::npos ? modeler.workFile(c.path) : c.path;
         const size_t printed = modeler.stderrText().size();
         files::run(modeler, files::OpenPosition, c.path);
         if (c.alert) {
             modeler.dismissAlert(modeler.waitForAlert());
-            EXPECT_NE(modeler.stderrText().find(c.path + " is not a position file", printed),
+            EXPECT_NE(modeler.stderrText().find(path + " is not a position file", printed),
                       std::string::npos);
         } else {
             ASSERT_TRUE(waitUntil([&] { return modeler.stderrText().size() > printed; }, 10.0))
                 << "nothing on stderr";
             EXPECT_EQ(modeler.stderrText().substr(printed),
-                      "Error: couldn't read position file " + c.path + "\n");
+                      "Error: couldn't read position file " + path + ": " + c.reason + "\n");
             modeler.waitUntilIdle();
             EXPECT_TRUE(server.windowsTitled("").empty()) << "an alert is showing";
         }
         EXPECT_TRUE(looksLike(files::settledModel(modeler), posed)) << "the picture changed";
     }
+    close(writer);
     savedPose(modeler.workFile("after.pos"));
     EXPECT_EQ(readFile(modeler.workFile("after.pos")), readFile(modeler.workFile("before.pos")));
+
+    modeler.closeWindow(modeler.mainWindow());
+    const std::optional<ExitStatus> status = modeler.waitForExit(10.0);
+    ASSERT_TRUE(status) << "the program still runs after its close button";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
 }
 
 } // namespace
