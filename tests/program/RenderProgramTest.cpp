@@ -237,7 +237,7 @@ TEST_F(Render, EveryErrorIsOneLineAStatusAndNoFile) {
          none,
          {"--pose", "gone.pos", "--png", "x.png"},
          1,
-         "Error: couldn't read position file gone.pos"},
+         "Error: couldn't read position file gone.pos: No such file or directory"},
         {"malformed pose file",
          [](const std::string& folder) { writeFile(folder + "/bad.pos", "camera? no\n"); },
          {"--pose", "bad.pos", "--png", "x.png", "--ray", "x.ray"},
