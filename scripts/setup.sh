@@ -8,11 +8,11 @@ ORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-dev
                        libglu1-mesa-dev libgl1-mesa-dri libx11-dev libegl-dev libpng-dev
                        libcli11-dev libtinygltf-dev)
-# Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, libpng
-# for the screenshots, the C library's locale sources (a test builds a decimal-comma locale),
+# Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, the C
+# library's locale sources (a test builds a decimal-comma locale),
 # node (with npm) for the glTF validator.
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
-                      x11-utils libpng-dev locales nodejs)
+                      x11-utils locales nodejs)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # (which may ask for a password when there is a terminal to ask on), and otherwise prints
