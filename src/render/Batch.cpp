@@ -4,7 +4,10 @@
 #include "files/Bmp.h"
 #include "files/Png.h"
 #include "files/ReplacingFile.h"
+#include "render/FrameCapture.h"
+#include "render/GltfFile.h"
 #include "render/HeadlessScene.h"
+#include "render/ObjFile.h"
 #include "render/OffscreenContext.h"
 #include "render/RenderOptions.h"
 
@@ -38,8 +41,10 @@ void stopOnSignals() {
 
 std::vector<std::string> outputPaths(const RenderOptions& options) {
     std::vector<std::string> paths;
-    for (const std::string* path : {&options.bmpPath, &options.pngPath, &options.rayPath})
+    for (const std::string* path : {&options.bmpPath, &options.pngPath, &options.rayPath,
+                                    &options.gltfPath, &options.objPath})
         if (!path->empty()) paths.push_back(*path);
+    if (!options.objPath.empty()) paths.push_back(mtlPathFor(options.objPath));
     return paths;
 }
 
@@ -69,6 +74,19 @@ bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames
     return true;
 }
 
+// The frame's mesh into each mesh file asked for, each named after its file.
+bool writeMesh(HeadlessScene& scene, const RenderOptions& options, int frame) {
+    FrameMesh mesh;
+    if (!scene.captureMesh(options.width, options.height, mesh)) return false;
+    for (const auto& [path, save] :
+         {std::make_pair(&options.gltfPath, &saveGltf), std::make_pair(&options.objPath, &saveObj)}) {
+        if (path->empty()) continue;
+        const std::string name = outputName(options, *path, frame);
+        if (!save(name.c_str(), mesh, std::filesystem::path(name).stem().string())) return false;
+    }
+    return true;
+}
+
 // Draws one frame into the current context and writes every file asked for.
 bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
     if (options.animated) scene.poseAnimation(options.animationValue(frame));
@@ -83,9 +101,12 @@ bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
                      options.height, pixels.data()))
             return false;
     }
-    return options.rayPath.empty() ||
-           scene.exportRay(outputName(options, options.rayPath, frame).c_str(), options.width,
-                           options.height);
+    if (!options.rayPath.empty() &&
+        !scene.exportRay(outputName(options, options.rayPath, frame).c_str(), options.width,
+                         options.height))
+        return false;
+    return (options.gltfPath.empty() && options.objPath.empty()) ||
+           writeMesh(scene, options, frame);
 }
 
 enum class Outcome { Written, Failed, Stopped };

@@ -6,6 +6,10 @@
 #include "drawing/RayFile.h"
 #include "files/PositionFile.h"
 #include "files/Snapshot.h"
+#include "render/FrameCapture.h"
+#include "viewing/ModelerView.h"
+
+#include <FL/gl.h>
 
 namespace {
 const int kViewWidth = 340; // the "Model" window's view at start-up
@@ -58,4 +62,12 @@ bool HeadlessScene::exportRay(const char* path, int width, int height) {
     if (!beginRayFileQuietly(path)) return false;
     view_->drawFrame(width, height, false); // every shape writes instead of drawing
     return endRayFile();
+}
+
+bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
+    // The frame set-up leaves the viewing transformation alone on the modelview matrix.
+    prepareFrame(*view_->camera, width, height, false);
+    double camera[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
+    return FrameCapture::capture([&] { view_->drawFrame(width, height, false); }, camera, mesh);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class CreatureView;
+struct FrameMesh;
 
 // The modeler's scene without its windows: the control values, held as the program holds
 // them; the creature's view with its camera, never shown; and the draw settings. It draws
@@ -40,6 +41,10 @@ public:
     // current GL context, which it leaves unchanged. False after a line on stderr naming
     // the file.
     bool exportRay(const char* path, int width, int height);
+    // The triangles of one frame in model space, recorded from what the frame sends to the
+    // current GL context. The picture in the context is cleared. False after a line on
+    // stderr.
+    bool captureMesh(int width, int height, FrameMesh& mesh);
 
     CreatureView& view() { return *view_; }
 

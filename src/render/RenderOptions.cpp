@@ -2,6 +2,7 @@
 
 #include "app/Controls.h"
 #include "render/Manual.h"
+#include "render/ObjFile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -144,12 +145,15 @@ bool parseJobs(const std::string& text, RenderOptions& options) {
     return true;
 }
 
-// Two outputs of one kind of file under one name would overwrite each other.
+// Two outputs under one name would overwrite each other; the OBJ's materials file is one.
 bool distinctOutputs(const RenderOptions& options) {
+    const std::string mtlPath = options.objPath.empty() ? "" : mtlPathFor(options.objPath);
     const std::pair<const char*, const std::string*> outputs[] = {
-        {"--bmp", &options.bmpPath}, {"--png", &options.pngPath}, {"--ray", &options.rayPath}};
+        {"--bmp", &options.bmpPath},   {"--png", &options.pngPath},
+        {"--ray", &options.rayPath},   {"--gltf", &options.gltfPath},
+        {"--obj", &options.objPath},   {"the materials of --obj", &mtlPath}};
     bool any = false;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
         if (outputs[i].second->empty()) continue;
         any = true;
         for (int j = 0; j < i; ++j)
@@ -157,7 +161,8 @@ bool distinctOutputs(const RenderOptions& options) {
                 return refuse(std::string(outputs[j].first) + " and " + outputs[i].first +
                               " both name " + quoted(*outputs[i].second));
     }
-    if (!any) return refuse("nothing to write: give --png, --bmp or --ray (see --help)");
+    if (!any)
+        return refuse("nothing to write: give --png, --bmp, --ray, --gltf or --obj (see --help)");
     return true;
 }
 } // namespace
@@ -185,7 +190,8 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         {"--pose", &options.posePath}, {"--size", &size},
         {"--style", &style},           {"--quality", &quality},
         {"--bmp", &options.bmpPath},   {"--png", &options.pngPath},
-        {"--ray", &options.rayPath},   {"--animation", &animation},
+        {"--ray", &options.rayPath},   {"--gltf", &options.gltfPath},
+        {"--obj", &options.objPath},   {"--animation", &animation},
         {"--shard", &shard},           {"--jobs", &jobs}};
     std::vector<CLI::Option*> given;
     for (const auto& [name, text] : texts)
