@@ -78,8 +78,8 @@ bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames
 bool writeMesh(HeadlessScene& scene, const RenderOptions& options, int frame) {
     FrameMesh mesh;
     if (!scene.captureMesh(options.width, options.height, mesh)) return false;
-    for (const auto& [path, save] :
-         {std::make_pair(&options.gltfPath, &saveGltf), std::make_pair(&options.objPath, &saveObj)}) {
+    for (const auto& [path, save] : {std::make_pair(&options.gltfPath, &saveGltf),
+                                     std::make_pair(&options.objPath, &saveObj)}) {
         if (path->empty()) continue;
         const std::string name = outputName(options, *path, frame);
         if (!save(name.c_str(), mesh, std::filesystem::path(name).stem().string())) return false;

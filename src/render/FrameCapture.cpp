@@ -195,11 +195,11 @@ struct InverseCamera {
 };
 
 // A triangle with two corners at one point covers nothing: GLU's at the poles of a sphere
-// and the tip of a cone. GLU computes in floats, so the corners at a pole can lie a ten-
-// millionth of the radius apart (the sine of pi in floats is not 0); in eye coordinates,
-// rounded to the distance of the eye, such corners may or may not fall together. So the
-// corners are compared as glVertex gave them, to a millionth of the triangle's size,
-// which is far below the shortest true edge of any shape at any detail level.
+// and the tip of a cone. GLU computes in floats, and the corners it sends for one pole are
+// not always the same numbers; in eye coordinates, rounded to the eye's distance, such
+// corners may or may not fall together, depending on the camera. So the corners are
+// compared as glVertex gave them, to a millionth of the triangle's size, far below the
+// shortest true edge of any shape at any detail level.
 bool zeroArea(const CapturedVertex* v) {
     double squared[3];
     for (int k = 0; k < 3; ++k) {

@@ -11,6 +11,7 @@ SYNOPSIS
     orvane-render [--pose FILE.pos] [--size WxH] [--style normal|flat|wireframe]
                   [--quality high|medium|low|poor] [--set NAME=VALUE]...
                   [--bmp OUT.bmp] [--png OUT.png] [--ray OUT.ray]
+                  [--gltf OUT.glb] [--obj OUT.obj]
                   [--animation FROM:TO[:STEP]] [--shard K/N] [--jobs N] [--quiet]
     orvane-render --help | --version
 
@@ -20,8 +21,8 @@ DESCRIPTION
     display and no X server. It starts from the modeler's start-up camera and control
     values, the "Normal" style and "Medium Quality", at 340x296 pixels; takes a camera and
     a pose from a position file and single controls from the command line; and writes the
-    picture (BMP, PNG), the ray-tracer scene, or all three, for one frame or for a range of
-    "Animation" values.
+    picture (BMP, PNG), the ray-tracer scene, the creature's surface as a mesh (glTF, OBJ),
+    or any of them together, for one frame or for a range of "Animation" values.
 
     A position file saved by the modeler's "Save Position File" gives the very image that
     "Save Bitmap File" saves for it, and the very file that "Save Raytracer File" writes.
@@ -62,6 +63,16 @@ OPTIONS
     --ray OUT.ray
         Write the scene in the ray tracer's format, as "Save Raytracer File" does.
 
+    --gltf OUT.glb
+        Write the frame's mesh as binary glTF 2.0, for 3D suites, game engines and web
+        viewers: every triangle the "Model" window draws at the chosen quality, in the
+        creature's own frame (without the camera), one model unit to the metre, +y up,
+        with the normals the window lights it by and one material of each diffuse colour.
+        The scene and its node are named after the file. See docs/formats.md.
+
+    --obj OUT.obj
+        Write the same mesh as Wavefront OBJ text, with its materials in OUT.mtl beside it.
+
     --animation FROM:TO[:STEP]
         Render one frame for each "Animation" value from FROM to TO, whole numbers from 0 to
         200, in steps of STEP (default 1, or -1 when TO is below FROM). The pose follows
@@ -100,6 +111,10 @@ EXAMPLES
     A pose's picture and its ray-tracer scene in one run:
 
         orvane-render --pose dance.pos --bmp dance.bmp --ray dance.ray
+
+    A pose as a mesh for another 3D program, in both formats:
+
+        orvane-render --pose dance.pos --quality high --gltf dance.glb --obj dance.obj
 
     Both flapping cycles as 201 numbered pictures, by four processes:
 

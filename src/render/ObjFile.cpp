@@ -77,6 +77,9 @@ bool saveObj(const char* path, const FrameMesh& mesh, const std::string& name) {
     if (!mtl.stream()) return false;
     writeMaterials(mtl.stream(), mesh);
     writeGeometry(obj.stream(), mesh, oneWord(name), baseName(mtlPath));
-    // The geometry names the materials, so they go into place first.
+    // Neither file takes its name unless both were written whole: a write error of the
+    // geometry (a full disk) shows at its flush, before the materials go into place, which
+    // they do first since the geometry names them.
+    if (std::fflush(obj.stream()) != 0 || std::ferror(obj.stream())) return obj.commit();
     return mtl.commit() && obj.commit();
 }

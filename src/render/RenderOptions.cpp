@@ -149,9 +149,9 @@ bool parseJobs(const std::string& text, RenderOptions& options) {
 bool distinctOutputs(const RenderOptions& options) {
     const std::string mtlPath = options.objPath.empty() ? "" : mtlPathFor(options.objPath);
     const std::pair<const char*, const std::string*> outputs[] = {
-        {"--bmp", &options.bmpPath},   {"--png", &options.pngPath},
-        {"--ray", &options.rayPath},   {"--gltf", &options.gltfPath},
-        {"--obj", &options.objPath},   {"the materials of --obj", &mtlPath}};
+        {"--bmp", &options.bmpPath}, {"--png", &options.pngPath},
+        {"--ray", &options.rayPath}, {"--gltf", &options.gltfPath},
+        {"--obj", &options.objPath}, {"the materials of --obj", &mtlPath}};
     bool any = false;
     for (int i = 0; i < 6; ++i) {
         if (outputs[i].second->empty()) continue;

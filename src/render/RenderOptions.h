@@ -21,8 +21,8 @@ struct RenderOptions {
     std::string bmpPath;           // each empty when not asked for
     std::string pngPath;
     std::string rayPath;
-    std::string gltfPath; // binary glTF of the frame's mesh
-    std::string objPath;  // OBJ of the frame's mesh, with its MTL beside it
+    std::string gltfPath;  // binary glTF of the frame's mesh
+    std::string objPath;   // OBJ of the frame's mesh, with its MTL beside it
     bool animated = false; // --animation given: numbered files, one per frame
     int animationFrom = 0; // "Animation" values, whole numbers from 0 to 200
     int animationTo = 0;

@@ -1,9 +1,10 @@
 #include "creature/CreatureFixture.h"
 
 #include "drawing/DrawSettings.h"
+#include "files/Png.h"
 #include "render/FrameCapture.h"
 #include "render/GltfFile.h"
-#include "render/MeshReaders.h"
+#include "support/MeshFiles.h"
 #include "viewing/OrbitCamera.h"
 
 #include <cmath>
@@ -186,6 +187,22 @@ PictureDifference compare(const std::vector<unsigned char>& frame,
     return result;
 }
 
+// With ORVANE_TEST_PICTURES naming a folder, the frame and the mesh drawn back, side by side
+// with a white line between them, go there as a PNG file, to look at.
+void keepSideBySide(const std::string& name, const std::vector<unsigned char>& left,
+                    const std::vector<unsigned char>& right, int w, int h) {
+    const char* folder = std::getenv("ORVANE_TEST_PICTURES");
+    if (!folder) return;
+    const int gap = 2, width = 2 * w + gap;
+    std::vector<unsigned char> both(size_t(width) * h * 3, 255);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(&both[3 * size_t(y) * width], &left[3 * size_t(y) * w], 3 * size_t(w));
+        std::memcpy(&both[3 * (size_t(y) * width + w + gap)], &right[3 * size_t(y) * w],
+                    3 * size_t(w));
+    }
+    EXPECT_TRUE(savePng((std::string(folder) + "/" + name).c_str(), width, h, both.data()));
+}
+
 // The exported file drawn back with the frame's camera, lights and materials is the frame.
 // Not always to the byte: the frame computes every corner in floats from its own modelview
 // matrix, the mesh comes back through the inverse camera and is transformed again, so a
@@ -230,6 +247,7 @@ TEST_F(FrameCaptureScene, ExportedTrianglesDrawBackAsTheFrame) {
             covered += frame[i] || frame[i + 1] || frame[i + 2];
         EXPECT_GT(covered, size_t(w) * h / 10); // the creature is in the picture
         const PictureDifference difference = compare(frame, drawnBack, w, h);
+        if (c.level == High) keepSideBySide("mesh-vs-frame.png", frame, drawnBack, w, h);
         EXPECT_LE(difference.differing, size_t(w) * h / 2000);
         EXPECT_LE(difference.unexplained, size_t(w) * h / 20000);
     }

@@ -3,7 +3,7 @@
 #include "drawing/DrawSettings.h"
 #include "render/FrameCapture.h"
 #include "render/GltfFile.h"
-#include "render/MeshReaders.h"
+#include "support/MeshFiles.h"
 
 #include <tiny_gltf.h>
 
@@ -36,11 +36,10 @@ TEST_F(GltfFile, ValidatorReportsNoErrorsAndNoWarnings) {
         paths.push_back(folder.path(std::string(c.name) + ".glb"));
         ASSERT_TRUE(saveGltf(paths.back().c_str(), capture(), c.name));
     }
-    int errors = -1, warnings = -1;
-    std::string report;
-    ASSERT_TRUE(validateGltf(paths, errors, warnings, report)) << report;
-    EXPECT_EQ(errors, 0) << report;
-    EXPECT_EQ(warnings, 0) << report;
+    const GltfReport report = validateGltf(paths);
+    ASSERT_TRUE(report.ran) << report.text;
+    EXPECT_EQ(report.errors, 0) << report.text;
+    EXPECT_EQ(report.warnings, 0) << report.text;
 }
 
 TEST_F(GltfFile, HoldsTheCapturedTrianglesExactly) {

@@ -2,8 +2,8 @@
 
 #include "render/FrameCapture.h"
 #include "render/GltfFile.h"
-#include "render/MeshReaders.h"
 #include "render/ObjFile.h"
+#include "support/MeshFiles.h"
 
 #include <fstream>
 

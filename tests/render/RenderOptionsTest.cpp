@@ -49,6 +49,8 @@ TEST(RenderOptions, DefaultsAreTheModelersStartUp) {
     EXPECT_EQ(o.pngPath, "out.png");
     EXPECT_EQ(o.bmpPath, "");
     EXPECT_EQ(o.rayPath, "");
+    EXPECT_EQ(o.gltfPath, "");
+    EXPECT_EQ(o.objPath, "");
     EXPECT_FALSE(o.animated);
     EXPECT_EQ(o.frameCount(), 1);
     EXPECT_EQ(o.shard, 0);
@@ -135,6 +137,13 @@ TEST(RenderOptions, GoodCommandLines) {
              EXPECT_EQ(framesOfShard(o), (std::vector<int>{2, 5, 8}));
          }},
         {{"--ray", "only.ray"}, [](const RenderOptions& o) { EXPECT_EQ(o.rayPath, "only.ray"); }},
+        {{"--gltf", "a.glb", "--obj", "a.obj", "--png", "a.png"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.gltfPath, "a.glb");
+             EXPECT_EQ(o.objPath, "a.obj");
+             EXPECT_EQ(o.pngPath, "a.png");
+         }},
+        {{"--obj", "only"}, [](const RenderOptions& o) { EXPECT_EQ(o.objPath, "only"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -158,10 +167,13 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
         {{"--png"}, "Error: --png needs a value (see --help)"},
         {{"--png", ""}, "Error: --png needs a value that is not empty"},
         {{"--pose", "", "--png", "p"}, "Error: --pose needs a value that is not empty"},
-        {{}, "Error: nothing to write: give --png, --bmp or --ray (see --help)"},
+        {{}, "Error: nothing to write: give --png, --bmp, --ray, --gltf or --obj (see --help)"},
         {{"--quiet", "--jobs", "2"},
-         "Error: nothing to write: give --png, --bmp or --ray (see --help)"},
+         "Error: nothing to write: give --png, --bmp, --ray, --gltf or --obj (see --help)"},
         {{"--png", "same", "--ray", "same"}, "Error: --png and --ray both name \"same\""},
+        {{"--gltf", "same", "--obj", "same"}, "Error: --gltf and --obj both name \"same\""},
+        {{"--obj", "a.obj", "--ray", "a.mtl"},
+         "Error: --ray and the materials of --obj both name \"a.mtl\""},
         {{"--size", "640", "--png", "p"},
          "Error: --size \"640\" is not WIDTHxHEIGHT in pixels, such as 640x480"},
         {{"--size", "640x", "--png", "p"},

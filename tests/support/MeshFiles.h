@@ -20,10 +20,13 @@ std::vector<MeshTriangle> trianglesOf(const FrameMesh& mesh);
 bool readGlb(const std::string& path, std::vector<MeshTriangle>& triangles, std::string& error);
 bool readObj(const std::string& path, std::vector<MeshTriangle>& triangles, std::string& error);
 
-// Runs the Khronos glTF validator on the files and adds up its errors and warnings; report
-// holds what it printed. False if it could not be run (it is installed by the test set-up).
-bool validateGltf(const std::vector<std::string>& paths, int& errors, int& warnings,
-                  std::string& report);
+// What the Khronos glTF validator found in a set of files, added up.
+struct GltfReport {
+    bool ran = false; // false: node or the validator (installed by the test set-up) is missing
+    int errors = 0, warnings = 0, infos = 0, hints = 0;
+    std::string text; // what it printed: per file a count, then every message
+};
+GltfReport validateGltf(const std::vector<std::string>& paths);
 
 // Draws the triangles under the current modelview matrix with the material setters.
 void drawTriangles(const std::vector<MeshTriangle>& triangles);

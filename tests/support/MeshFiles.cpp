@@ -1,4 +1,4 @@
-#include "render/MeshReaders.h"
+#include "support/MeshFiles.h"
 
 #include "drawing/DrawSettings.h"
 
@@ -159,28 +159,29 @@ bool readObj(const std::string& path, std::vector<MeshTriangle>& triangles, std:
     return true;
 }
 
-bool validateGltf(const std::vector<std::string>& paths, int& errors, int& warnings,
-                  std::string& report) {
-    errors = warnings = 0;
-    report.clear();
-    std::string command =
-        "node '" ORVANE_TESTS_DIR "/render/validate-gltf.js' '" ORVANE_GLTF_VALIDATOR "'";
+GltfReport validateGltf(const std::vector<std::string>& paths) {
+    GltfReport report;
+    std::string command = "node '" ORVANE_GLTF_VALIDATE_SCRIPT "' '" ORVANE_GLTF_VALIDATOR "'";
     for (const std::string& path : paths)
         command += " '" + path + "'";
     std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return false;
+    if (!pipe) return report;
     char line[4096];
     size_t results = 0;
     while (std::fgets(line, sizeof line, pipe)) {
-        int e = 0, w = 0;
-        if (std::sscanf(line, "RESULT %d %d", &e, &w) == 2) {
-            errors += e;
-            warnings += w;
+        int counts[4];
+        if (std::sscanf(line, "RESULT %d %d %d %d", &counts[0], &counts[1], &counts[2],
+                        &counts[3]) == 4) {
+            report.errors += counts[0];
+            report.warnings += counts[1];
+            report.infos += counts[2];
+            report.hints += counts[3];
             ++results;
         }
-        report += line;
+        report.text += line;
     }
-    return pclose(pipe) == 0 && results == paths.size();
+    report.ran = pclose(pipe) == 0 && results == paths.size();
+    return report;
 }
 
 void drawTriangles(const std::vector<MeshTriangle>& triangles) {

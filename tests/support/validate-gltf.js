@@ -1,5 +1,5 @@
 // Runs the Khronos glTF validator on each file named after the validator's folder and
-// prints, per file, "RESULT errors warnings path" and then its errors and warnings.
+// prints, per file, "RESULT errors warnings infos hints path" and then every message.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -9,9 +9,10 @@ const validator = require(path.resolve(process.argv[2]));
     for (const file of process.argv.slice(3)) {
         const report = await validator.validateBytes(new Uint8Array(fs.readFileSync(file)));
         const issues = report.issues;
-        console.log(`RESULT ${issues.numErrors} ${issues.numWarnings} ${file}`);
+        console.log(`RESULT ${issues.numErrors} ${issues.numWarnings} ${issues.numInfos} ${issues.numHints} ${file}`);
+        const severities = ['error', 'warning', 'info', 'hint'];
         for (const m of issues.messages)
-            if (m.severity <= 1) console.log(`  ${m.severity ? 'warning' : 'error'} ${m.code} ${m.pointer || ''} ${m.message}`);
+            console.log(`  ${severities[m.severity]} ${m.code} ${m.pointer || ''} ${m.message}`);
     }
 })().catch((error) => {
     console.log(`FAILED ${error}`);

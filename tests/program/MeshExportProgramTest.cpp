@@ -1,0 +1,172 @@
+// orvane-render's mesh files, run as a person runs it on a machine without a display: what
+// other tools are given (the Khronos validator's verdict, the OBJ read back), the mesh
+// beside every other option and in numbered frames, and every way the writing can fail.
+
+#include "program/harness/Renderer.h"
+#include "program/harness/Scene.h"
+#include "support/FileContents.h"
+#include "support/MeshFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+
+class MeshExport : public ::testing::Test {
+protected:
+    void renderSilently(const std::vector<std::string>& args) {
+        const RenderRun run = runRenderer(args, work.path());
+        ASSERT_TRUE(run.succeeded()) << run.describe();
+        EXPECT_EQ(run.err + run.out, "");
+    }
+    std::string file(const std::string& name) const { return work.file(name); }
+    std::vector<MeshTriangle> glbTriangles(const std::string& name) {
+        std::vector<MeshTriangle> triangles;
+        std::string error;
+        EXPECT_TRUE(readGlb(file(name), triangles, error)) << name << ": " << error;
+        return triangles;
+    }
+
+    TempDir work{"orvane-mesh-test"};
+};
+
+TEST_F(MeshExport, DefaultPoseGivesOtherToolsAFlawlessMesh) {
+    renderSilently({"--gltf", "pose.glb", "--obj", "pose.obj"});
+    EXPECT_EQ(entriesUnder(work.path()),
+              (std::vector<std::string>{"pose.glb", "pose.mtl", "pose.obj"}));
+    const GltfReport report = validateGltf({file("pose.glb")});
+    ASSERT_TRUE(report.ran) << report.text;
+    EXPECT_EQ(report.errors + report.warnings + report.infos + report.hints, 0) << report.text;
+
+    std::vector<MeshTriangle> fromObj;
+    std::string error;
+    ASSERT_TRUE(readObj(file("pose.obj"), fromObj, error)) << error;
+    EXPECT_GT(fromObj.size(), 400000u); // medium quality
+    EXPECT_TRUE(fromObj == glbTriangles("pose.glb"));
+}
+
+// Every other option applies as it does to the pictures; the mesh of each numbered frame is
+// that frame's pose, the same as a single run at its "Animation" value; the style changes
+// how the frame looks, not its triangles.
+TEST_F(MeshExport, CombinesWithEveryOptionAndNumbersItsFramesAsThePictures) {
+    writeFile(file("start.pos"), "0.450000 2.600000 -17.000000 0.000000 0.300000 0.400000 "
+                                 "-0.200000\n4 1.000000\n5 1.000000\n11 60.000000\n");
+    const std::vector<std::string> common = {"--pose", "start.pos", "--quality", "poor",
+                                             "--size", "64x48",     "--set",     "Tail=5"};
+    std::vector<std::string> sequence = common;
+    for (const char* arg :
+         {"--style", "wireframe", "--animation", "0:60:30", "--jobs", "2", "--png", "a/f.png",
+          "--ray", "a/f.ray", "--gltf", "a/f.glb", "--obj", "a/f.obj"})
+        sequence.push_back(arg);
+    renderSilently(sequence);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i)
+        for (const char* type : {".glb", ".mtl", ".obj", ".png", ".ray"})
+            expected.push_back("f-000" + std::to_string(i) + type);
+    EXPECT_EQ(entriesUnder(file("a")), expected);
+
+    for (int i = 0; i < 3; ++i) {
+        const std::string value = std::to_string(30 * i);
+        SCOPED_TRACE("\"Animation\" " + value);
+        std::vector<std::string> single = common;
+        single.insert(single.end(), {"--set", "Animation=" + value, "--gltf", "one.glb"});
+        renderSilently(single);
+        const std::vector<MeshTriangle> frame =
+            glbTriangles("a/f-000" + std::to_string(i) + ".glb");
+        EXPECT_GT(frame.size(), 60000u);
+        EXPECT_TRUE(frame == glbTriangles("one.glb"));
+        if (i > 0) {
+            EXPECT_FALSE(frame == glbTriangles("a/f-0000.glb")); // the wings moved
+        }
+
+        std::vector<MeshTriangle> fromObj;
+        std::string error;
+        ASSERT_TRUE(readObj(file("a/f-000" + std::to_string(i) + ".obj"), fromObj, error)) << error;
+        EXPECT_TRUE(fromObj == frame);
+    }
+    const GltfReport report = validateGltf({file("a/f-0000.glb"), file("a/f-0002.glb")});
+    ASSERT_TRUE(report.ran) << report.text;
+    EXPECT_EQ(report.errors + report.warnings, 0) << report.text;
+}
+
+TEST_F(MeshExport, EveryFailureIsOneLineAStatusAndNoFile) {
+    struct Case {
+        std::string what;
+        std::function<void(const std::string& folder)> prepare; // the files that must survive
+        std::vector<std::string> args;
+        int status;
+        std::string line; // all of stderr
+        std::vector<std::string> wrapper = {};
+    };
+    const std::vector<std::string> unprivileged = {"setpriv", "--reuid=65534", "--regid=65534",
+                                                   "--clear-groups"};
+    auto locked = [](const std::string& folder) {
+        fs::create_directory(folder + "/locked");
+        writeFile(folder + "/locked/pose.glb", "earlier");
+        chmod(folder.c_str(), 0777);
+        chmod((folder + "/locked").c_str(), 0755);
+    };
+    const Case cases[] = {
+        {"a glTF file in a folder the user may not write",
+         locked,
+         {"--png", "ok.png", "--gltf", "locked/pose.glb"},
+         1,
+         "Error: couldn't write locked/pose.glb: Permission denied",
+         unprivileged},
+        {"an OBJ file in a folder the user may not write",
+         locked,
+         {"--obj", "locked/pose.obj", "--ray", "ok.ray"},
+         1,
+         "Error: couldn't write locked/pose.obj: Permission denied",
+         unprivileged},
+        {"the materials' name taken by a folder",
+         [](const std::string& folder) { fs::create_directory(folder + "/pose.mtl"); },
+         {"--obj", "pose.obj"},
+         1,
+         "Error: couldn't write pose.mtl: Is a directory"},
+        {"an OBJ file named as its own materials",
+         [](const std::string&) {},
+         {"--obj", "pose.mtl"},
+         2,
+         "Error: --obj and the materials of --obj both name \"pose.mtl\""},
+        {"the disk full part-way through a glTF file",
+         [](const std::string& folder) { writeFile(folder + "/big.glb", "earlier"); },
+         {"--quality", "poor", "--gltf", "big.glb"},
+         1,
+         "Error: couldn't write big.glb: File too large",
+         {"prlimit", "--fsize=100000"}},
+        {"the disk full part-way through an OBJ file",
+         [](const std::string&) {},
+         {"--quality", "poor", "--obj", "big.obj"},
+         1,
+         "Error: couldn't write big.obj: File too large",
+         {"prlimit", "--fsize=100000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder("orvane-mesh-error");
+        c.prepare(folder.path());
+        auto contents = [&] {
+            std::vector<std::pair<std::string, std::string>> entries;
+            for (const std::string& name : entriesUnder(folder.path()))
+                entries.push_back({name, fs::is_regular_file(folder.file(name))
+                                             ? readFile(folder.file(name))
+                                             : "(folder)"});
+            return entries;
+        };
+        const auto before = contents();
+        const RenderRun run = runRenderer(c.args, folder.path(), c.wrapper);
+        EXPECT_TRUE(run.status.exited && run.status.code == c.status) << run.describe();
+        EXPECT_EQ(run.err, c.line + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(contents(), before);
+    }
+}
+} // namespace
