@@ -11,6 +11,7 @@
 #include "render/OffscreenContext.h"
 #include "render/RenderOptions.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <system_error>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,7 +135,7 @@ public:
     Progress(int total, bool shown) : total_(total), shown_(shown) {}
     void frameDone() {
         ++done_;
-        if (!shown_) return;
+        if (!shown_ || ended_) return;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         const double rate = seconds > 0 ? done_ / seconds : 0;
@@ -144,8 +146,10 @@ public:
         else
             std::fprintf(stderr, "%d s left\033[K", left);
     }
-    void end() {
-        if (shown_ && done_ > 0) std::fputc('\n', stderr);
+    // Ends the line shown, if any, for good: what follows gets lines of its own.
+    void endLine() {
+        if (shown_ && done_ > 0 && !ended_) std::fputc('\n', stderr);
+        ended_ = true;
     }
     int done() const { return done_; }
 
@@ -153,16 +157,19 @@ private:
     const int total_;
     const bool shown_;
     int done_ = 0;
+    bool ended_ = false;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// Worker processes, each with its own context, take every `workers`-th frame. Each tells
-// the parent through a pipe of every frame done ('+') and of a failure ('!'), so that the
-// parent can show progress and stop the others.
+// Worker processes, each with its own context, take every `workers`-th frame; one worker
+// does them all for one job. Through one pipe a worker tells of every frame done ('+') and
+// of its failure ('!'); its stderr goes through another. So the parent alone writes to the
+// terminal: the progress, and the first problem on a line of its own, after which it stops
+// the other workers, which would often only report the same (a full disk).
 Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
                         const std::vector<int>& frames, int workers, Progress& progress) {
-    int channel[2];
-    if (pipe(channel) != 0) {
+    int channel[2], errors[2];
+    if (pipe(channel) != 0 || pipe(errors) != 0) {
         std::perror("Error: couldn't start the worker processes");
         return Outcome::Failed;
     }
@@ -176,6 +183,9 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
         }
         if (child == 0) {
             close(channel[0]);
+            close(errors[0]);
+            dup2(errors[1], STDERR_FILENO);
+            close(errors[1]);
             std::vector<int> mine;
             for (size_t i = w; i < frames.size(); i += workers)
                 mine.push_back(frames[i]);
@@ -193,6 +203,7 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
         children.push_back(child);
     }
     close(channel[1]);
+    close(errors[1]);
 
     bool failed = int(children.size()) < workers;
     bool stopping = false;
@@ -203,24 +214,50 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
             kill(child, SIGTERM);
     };
     if (failed) stopAll();
-    char messages[64];
-    for (;;) {
-        const ssize_t n = read(channel[0], messages, sizeof messages);
-        if (n == 0) break;
-        if (n < 0) {
+    std::string problem; // what the workers said, of which only the first line is shown
+    bool reported = false;
+    auto report = [&](bool whole) {
+        const std::string::size_type end = problem.find('\n');
+        if (reported || (end == std::string::npos && !whole) || problem.empty()) return;
+        progress.endLine();
+        std::fprintf(stderr, "%s\n", problem.substr(0, end).c_str());
+        reported = true;
+        failed = true;
+        stopAll();
+    };
+    pollfd watched[2] = {{channel[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
+    for (int open = 2; open > 0;) {
+        if (poll(watched, 2, -1) < 0) {
             if (errno != EINTR) break;
             if (stopSignal) stopAll(); // a signal sent to this process alone
             continue;
         }
-        for (ssize_t i = 0; i < n; ++i) {
-            if (messages[i] == '+') progress.frameDone();
-            if (messages[i] == '!') {
-                failed = true;
-                stopAll();
+        for (pollfd& source : watched) {
+            if (source.fd < 0 || source.revents == 0) continue;
+            char bytes[512];
+            const ssize_t n = read(source.fd, bytes, sizeof bytes);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                close(source.fd);
+                source.fd = -1;
+                --open;
+                continue;
+            }
+            if (source.fd == errors[0]) {
+                problem.append(bytes, size_t(n));
+                report(false);
+                continue;
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                if (bytes[i] == '+') progress.frameDone();
+                if (bytes[i] == '!') {
+                    failed = true;
+                    stopAll();
+                }
             }
         }
     }
-    close(channel[0]);
+    report(true);
 
     for (const pid_t child : children) {
         int status = 0;
@@ -228,6 +265,7 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
         }
         if (WIFEXITED(status) && WEXITSTATUS(status) == 1) failed = true;
         if (WIFSIGNALED(status)) {
+            progress.endLine();
             std::fprintf(stderr, "Error: a worker process ended by signal %d\n", WTERMSIG(status));
             failed = true;
         }
@@ -271,10 +309,8 @@ int runBatch(const RenderOptions& options) {
 
     const int workers = std::min<int>(options.jobs, int(frames.size()));
     Progress progress(int(frames.size()), frames.size() > 1 && !options.quiet && isatty(2));
-    const Outcome outcome =
-        workers > 1 ? renderInWorkers(scene, options, frames, workers, progress)
-                    : renderFrames(scene, options, frames, [&] { progress.frameDone(); });
-    progress.end();
+    const Outcome outcome = renderInWorkers(scene, options, frames, workers, progress);
+    progress.endLine();
     if (outcome == Outcome::Stopped) {
         std::fprintf(stderr, "Error: stopped by a signal after %d of %d frames\n", progress.done(),
                      int(frames.size()));
