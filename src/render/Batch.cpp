@@ -227,9 +227,11 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
     };
     pollfd watched[2] = {{channel[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
     for (int open = 2; open > 0;) {
+        // A signal sent to this process alone: it may come while this is not waiting in
+        // poll, but the workers' messages wake it soon after.
+        if (stopSignal) stopAll();
         if (poll(watched, 2, -1) < 0) {
             if (errno != EINTR) break;
-            if (stopSignal) stopAll(); // a signal sent to this process alone
             continue;
         }
         for (pollfd& source : watched) {
