@@ -97,35 +97,25 @@ TEST_F(MeshExport, CombinesWithEveryOptionAndNumbersItsFramesAsThePictures) {
 }
 
 TEST_F(MeshExport, EveryFailureIsOneLineAStatusAndNoFile) {
-    struct Case {
-        std::string what;
-        std::function<void(const std::string& folder)> prepare; // the files that must survive
-        std::vector<std::string> args;
-        int status;
-        std::string line; // all of stderr
-        std::vector<std::string> wrapper = {};
-    };
-    const std::vector<std::string> unprivileged = {"setpriv", "--reuid=65534", "--regid=65534",
-                                                   "--clear-groups"};
     auto locked = [](const std::string& folder) {
         fs::create_directory(folder + "/locked");
         writeFile(folder + "/locked/pose.glb", "earlier");
         chmod(folder.c_str(), 0777);
         chmod((folder + "/locked").c_str(), 0755);
     };
-    const Case cases[] = {
+    const RenderFailure cases[] = {
         {"a glTF file in a folder the user may not write",
          locked,
          {"--png", "ok.png", "--gltf", "locked/pose.glb"},
          1,
          "Error: couldn't write locked/pose.glb: Permission denied",
-         unprivileged},
+         kUnprivileged},
         {"an OBJ file in a folder the user may not write",
          locked,
          {"--obj", "locked/pose.obj", "--ray", "ok.ray"},
          1,
          "Error: couldn't write locked/pose.obj: Permission denied",
-         unprivileged},
+         kUnprivileged},
         {"the materials' name taken by a folder",
          [](const std::string& folder) { fs::create_directory(folder + "/pose.mtl"); },
          {"--obj", "pose.obj"},
@@ -149,24 +139,7 @@ TEST_F(MeshExport, EveryFailureIsOneLineAStatusAndNoFile) {
          "Error: couldn't write big.obj: File too large",
          {"prlimit", "--fsize=100000"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir folder("orvane-mesh-error");
-        c.prepare(folder.path());
-        auto contents = [&] {
-            std::vector<std::pair<std::string, std::string>> entries;
-            for (const std::string& name : entriesUnder(folder.path()))
-                entries.push_back({name, fs::is_regular_file(folder.file(name))
-                                             ? readFile(folder.file(name))
-                                             : "(folder)"});
-            return entries;
-        };
-        const auto before = contents();
-        const RenderRun run = runRenderer(c.args, folder.path(), c.wrapper);
-        EXPECT_TRUE(run.status.exited && run.status.code == c.status) << run.describe();
-        EXPECT_EQ(run.err, c.line + "\n");
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(contents(), before);
-    }
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
 }
 } // namespace

@@ -200,18 +200,8 @@ TEST_F(Render, JobsAndTheUnionOfShardsWriteTheFilesOfOneJob) {
 // Every failure: one line naming the problem, a non-zero status, and no file written or
 // changed, not even a temporary one.
 TEST_F(Render, EveryErrorIsOneLineAStatusAndNoFile) {
-    struct Case {
-        std::string what;
-        std::function<void(const std::string& folder)> prepare; // the files that must survive
-        std::vector<std::string> args;
-        int status;
-        std::string line; // stderr is exactly this line, or starts with it if it ends in "..."
-        std::vector<std::string> wrapper = {};
-    };
-    const std::vector<std::string> unprivileged = {"setpriv", "--reuid=65534", "--regid=65534",
-                                                   "--clear-groups"};
     auto none = [](const std::string&) {};
-    const Case cases[] = {
+    const RenderFailure cases[] = {
         {"unknown option",
          none,
          {"--frobnicate", "--png", "x.png"},
@@ -268,7 +258,7 @@ TEST_F(Render, EveryErrorIsOneLineAStatusAndNoFile) {
          {"--png", "locked/x.png"},
          1,
          "Error: couldn't write locked/x.png: Permission denied",
-         unprivileged},
+         kUnprivileged},
         {"the disk full part-way",
          [](const std::string& folder) { writeFile(folder + "/big.bmp", "earlier"); },
          {"--size", "400x400", "--bmp", "big.bmp"},
@@ -282,32 +272,8 @@ TEST_F(Render, EveryErrorIsOneLineAStatusAndNoFile) {
          "Error: couldn't write big.ray: File too large",
          {"prlimit", "--fsize=20000"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir folder("orvane-render-error");
-        c.prepare(folder.path());
-        auto contents = [&] {
-            std::vector<std::pair<std::string, std::string>> entries;
-            for (const std::string& name : entriesUnder(folder.path()))
-                entries.push_back({name, fs::is_regular_file(folder.file(name))
-                                             ? readFile(folder.file(name))
-                                             : "(folder)"});
-            return entries;
-        };
-        const auto before = contents();
-
-        const RenderRun run = runRenderer(c.args, folder.path(), c.wrapper);
-        EXPECT_TRUE(run.status.exited && run.status.code == c.status) << run.describe();
-        const bool prefix = c.line.size() > 3 && c.line.compare(c.line.size() - 3, 3, "...") == 0;
-        if (prefix)
-            EXPECT_EQ(run.err.rfind(c.line.substr(0, c.line.size() - 3), 0), 0u) << run.err;
-        else
-            EXPECT_EQ(run.err, c.line + "\n");
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_EQ(run.out, "");
-
-        EXPECT_EQ(contents(), before);
-    }
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
 }
 
 // Stopped part-way by Ctrl-C, a run finishes the frames it is writing and begins no other:

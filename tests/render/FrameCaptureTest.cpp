@@ -1,9 +1,9 @@
-#include "creature/CreatureFixture.h"
+#include "render/FrameCapture.h"
 
 #include "drawing/DrawSettings.h"
 #include "files/Png.h"
-#include "render/FrameCapture.h"
 #include "render/GltfFile.h"
+#include "render/MeshScene.h"
 #include "support/MeshFiles.h"
 #include "viewing/OrbitCamera.h"
 
@@ -60,15 +60,7 @@ Feedback feedbackOf(const std::function<void()>& draw, size_t expected, int w, i
 const char* const kLevelNames[] = {"high", "medium", "low", "poor"};
 } // namespace
 
-class FrameCaptureScene : public CreatureScene {
-protected:
-    FrameMesh capture() {
-        const std::vector<double> camera = cameraMatrix();
-        FrameMesh mesh;
-        EXPECT_TRUE(FrameCapture::capture([this] { view->draw(); }, camera.data(), mesh));
-        return mesh;
-    }
-};
+class FrameCaptureScene : public MeshScene {};
 
 // Window coordinates are floats: seen from far enough to keep everything in view, two
 // corners a hair apart can round to the same point. Corners that meet from two different

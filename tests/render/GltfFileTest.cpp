@@ -1,23 +1,15 @@
-#include "creature/CreatureFixture.h"
+#include "render/GltfFile.h"
 
 #include "drawing/DrawSettings.h"
 #include "render/FrameCapture.h"
-#include "render/GltfFile.h"
+#include "render/MeshScene.h"
 #include "support/MeshFiles.h"
 
 #include <tiny_gltf.h>
 
 #include <sys/stat.h>
 
-class GltfFile : public CreatureScene {
-protected:
-    FrameMesh capture() {
-        const std::vector<double> camera = cameraMatrix();
-        FrameMesh mesh;
-        EXPECT_TRUE(FrameCapture::capture([this] { view->draw(); }, camera.data(), mesh));
-        return mesh;
-    }
-};
+class GltfFile : public MeshScene {};
 
 TEST_F(GltfFile, ValidatorReportsNoErrorsAndNoWarnings) {
     struct Case {

@@ -1,21 +1,13 @@
-#include "creature/CreatureFixture.h"
+#include "render/ObjFile.h"
 
 #include "render/FrameCapture.h"
 #include "render/GltfFile.h"
-#include "render/ObjFile.h"
+#include "render/MeshScene.h"
 #include "support/MeshFiles.h"
 
 #include <fstream>
 
-class ObjFile : public CreatureScene {
-protected:
-    FrameMesh capture() {
-        const std::vector<double> camera = cameraMatrix();
-        FrameMesh mesh;
-        EXPECT_TRUE(FrameCapture::capture([this] { view->draw(); }, camera.data(), mesh));
-        return mesh;
-    }
-};
+class ObjFile : public MeshScene {};
 
 TEST_F(ObjFile, ReadsBackAsTheGltfTriangles) {
     write(control::FireSwitch, 1);

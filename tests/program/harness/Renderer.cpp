@@ -1,7 +1,13 @@
 #include "program/harness/Renderer.h"
 
 #include "program/harness/Failure.h"
+#include "program/harness/Scene.h"
 #include "support/FileContents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #ifndef ORVANE_RENDER_PATH
 #error "ORVANE_RENDER_PATH must name the built orvane-render"
@@ -43,4 +49,34 @@ RenderRun runRenderer(const std::vector<std::string>& args, const std::string& w
     if (!status)
         harnessFail("orvane-render ran longer than " + std::to_string(timeoutSeconds) + " s");
     return {*status, readFile(options.stdoutPath), readFile(options.stderrPath)};
+}
+
+const std::vector<std::string> kUnprivileged = {"setpriv", "--reuid=65534", "--regid=65534",
+                                                "--clear-groups"};
+
+void expectRenderFailure(const RenderFailure& c) {
+    SCOPED_TRACE(c.what);
+    TempDir folder("orvane-render-error");
+    c.prepare(folder.path());
+    auto contents = [&] {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const std::string& name : entriesUnder(folder.path()))
+            entries.push_back({name, std::filesystem::is_regular_file(folder.file(name))
+                                         ? readFile(folder.file(name))
+                                         : "(folder)"});
+        return entries;
+    };
+    const auto before = contents();
+
+    const RenderRun run = runRenderer(c.args, folder.path(), c.wrapper);
+    EXPECT_TRUE(run.status.exited && run.status.code == c.status) << run.describe();
+    const bool prefix = c.line.size() > 3 && c.line.compare(c.line.size() - 3, 3, "...") == 0;
+    if (prefix)
+        EXPECT_EQ(run.err.rfind(c.line.substr(0, c.line.size() - 3), 0), 0u) << run.err;
+    else
+        EXPECT_EQ(run.err, c.line + "\n");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, "");
+
+    EXPECT_EQ(contents(), before);
 }

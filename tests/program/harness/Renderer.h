@@ -6,6 +6,7 @@
 
 #include "program/harness/Process.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,20 @@ RenderRun runRenderer(const std::vector<std::string>& args, const std::string& w
 std::vector<std::string> bareEnvironment(const std::string& home);
 
 const char* rendererPath();
+
+// A run that must fail: one line on stderr naming the problem, its status, nothing on
+// stdout, and the folder it runs in as `prepare` left it, with no file added or changed,
+// not even a temporary one.
+struct RenderFailure {
+    std::string what;
+    std::function<void(const std::string& folder)> prepare; // the files that must survive
+    std::vector<std::string> args;
+    int status;
+    std::string line; // stderr is exactly this line, or starts with it if it ends in "..."
+    std::vector<std::string> wrapper = {};
+};
+// Runs it in a fresh folder and checks all that with the test framework's expectations.
+void expectRenderFailure(const RenderFailure& failure);
+
+// A wrapper that runs the renderer as an ordinary user, to whom file modes apply.
+extern const std::vector<std::string> kUnprivileged;
