@@ -1,6 +1,7 @@
 // Keys pressed in an open menu once the pointer has left it. The toolkit's menus crashed the
-// program on the keys that step backwards (BackSpace, Shift+Tab) there; every menu, with the
-// pointer in each place off it, takes every navigation key and goes on working.
+// program on the keys that step backwards (BackSpace, Shift+Tab) there; every menu, the
+// menu bar's and the file chooser's, with the pointer in each place off it, takes every
+// navigation key and goes on working.
 
 #include "program/harness/Files.h"
 
@@ -139,6 +140,34 @@ TEST(MenuKeysWhileDragging, KeysWithTheButtonHeldOffTheMenuLeaveTheProgramWorkin
         ASSERT_TRUE(waitUntil([&] { return !modeler.openMenuArea(); }, 10.0))
             << "the menu stayed open after the release";
     }
+    expectMenusWorkAndCloseEndsWithZero(modeler, before);
+}
+
+// The file chooser's own menus (its "Show:" filter and its favourites button) are the
+// toolkit's pop-up menus and crashed the same way. Points in the chooser's window, from
+// its screenshot: the middle of each button.
+TEST(MenuKeysInTheFileChooser, KeysWithThePointerOffItsMenusLeaveTheProgramWorking) {
+    const std::vector<std::pair<std::string, Point>> menus = {{"the \"Show:\" filter", {170, 22}},
+                                                              {"the favourites", {367, 22}}};
+    XServer server;
+    Modeler modeler(server);
+    const Image before = files::settledModel(modeler);
+    const WindowId chooser = files::openChooser(modeler, files::OpenPosition);
+    const Rect area = server.geometry(chooser);
+    for (const auto& [menu, at] : menus)
+        for (const std::vector<std::string>& keys : keySequences) {
+            SCOPED_TRACE(menu + ", keys " + joined(keys));
+            modeler.input().click({area.x + at.x, area.y + at.y});
+            ASSERT_TRUE(waitUntil([&] { return modeler.openMenuArea().has_value(); }, 10.0))
+                << "the menu did not open";
+            modeler.input().moveTo(pointOf(modeler, Place::ModelWindow));
+            for (const std::string& key : keys)
+                modeler.input().key(key);
+            ASSERT_TRUE(survives(modeler));
+            ASSERT_TRUE(modeler.openMenuArea()) << "the menu closed";
+            modeler.closeMenu();
+        }
+    modeler.cancelChooser(chooser);
     expectMenusWorkAndCloseEndsWithZero(modeler, before);
 }
 
