@@ -38,18 +38,12 @@ protected:
 };
 
 TEST_F(MeshExport, DefaultPoseGivesOtherToolsAFlawlessMesh) {
-    renderSilently({"--gltf", "pose.glb", "--obj", "pose.obj"});
-    EXPECT_EQ(entriesUnder(work.path()),
-              (std::vector<std::string>{"pose.glb", "pose.mtl", "pose.obj"}));
+    renderSilently({"--gltf", "pose.glb"});
+    EXPECT_EQ(entriesUnder(work.path()), std::vector<std::string>{"pose.glb"});
     const GltfReport report = validateGltf({file("pose.glb")});
     ASSERT_TRUE(report.ran) << report.text;
     EXPECT_EQ(report.errors + report.warnings + report.infos + report.hints, 0) << report.text;
-
-    std::vector<MeshTriangle> fromObj;
-    std::string error;
-    ASSERT_TRUE(readObj(file("pose.obj"), fromObj, error)) << error;
-    EXPECT_GT(fromObj.size(), 400000u); // medium quality
-    EXPECT_TRUE(fromObj == glbTriangles("pose.glb"));
+    EXPECT_GT(glbTriangles("pose.glb").size(), 400000u); // medium quality
 }
 
 // Every other option applies as it does to the pictures; the mesh of each numbered frame is

@@ -10,6 +10,7 @@
 class ObjFile : public MeshScene {};
 
 TEST_F(ObjFile, ReadsBackAsTheGltfTriangles) {
+    setDetailLevel(Poor); // every kind of piece, with fewer triangles to read
     write(control::FireSwitch, 1);
     write(control::DodecahedronSwitch, 1);
     const FrameMesh mesh = capture();
