@@ -282,14 +282,9 @@ TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
     for (const char* jobs : {"1", "3"}) {
         SCOPED_TRACE(std::string("--jobs ") + jobs);
         TempDir folder("orvane-render-stop");
-        std::vector<std::string> argv = {"env", "-i"};
-        for (const std::string& entry : bareEnvironment(folder.path()))
-            argv.push_back(entry);
-        for (const char* arg :
-             {"--animation", "0:200", "--quality", "high", "--png", "f.png", "--jobs"})
-            argv.push_back(arg);
-        argv.insert(argv.begin() + 2 + bareEnvironment("").size(), rendererPath());
-        argv.push_back(jobs);
+        const std::vector<std::string> argv = rendererCommand(
+            {"--animation", "0:200", "--quality", "high", "--png", "f.png", "--jobs", jobs},
+            folder.path());
         LaunchOptions options;
         options.workDir = folder.path();
         options.stderrPath = folder.file("stderr");
@@ -319,12 +314,8 @@ TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
 // Progress on a terminal, rewritten in place; nothing with --quiet, and nothing when stderr
 // is not a terminal (every other test here checks that stderr stays empty).
 TEST_F(Render, ShowsProgressOnATerminalOnly) {
-    auto onTerminal = [&](std::vector<std::string> args) {
-        std::vector<std::string> argv = {"env", "-i"};
-        for (const std::string& entry : bareEnvironment(work.path()))
-            argv.push_back(entry);
-        argv.push_back(rendererPath());
-        argv.insert(argv.end(), args.begin(), args.end());
+    auto onTerminal = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = rendererCommand(args, work.path());
         std::vector<char*> pointers;
         for (std::string& arg : argv)
             pointers.push_back(arg.data());

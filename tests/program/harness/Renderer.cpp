@@ -25,20 +25,26 @@ std::vector<std::string> bareEnvironment(const std::string& home) {
     return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home, "MESA_SHADER_CACHE_DISABLE=true"};
 }
 
+std::vector<std::string> rendererCommand(const std::vector<std::string>& args,
+                                         const std::string& home,
+                                         const std::vector<std::string>& wrapper,
+                                         const std::vector<std::string>& env) {
+    std::vector<std::string> argv = wrapper;
+    argv.push_back("env");
+    argv.push_back("-i");
+    for (const std::string& entry : bareEnvironment(home))
+        argv.push_back(entry);
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(rendererPath());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
 RenderRun runRenderer(const std::vector<std::string>& args, const std::string& workDir,
                       const std::vector<std::string>& wrapper, const std::vector<std::string>& env,
                       double timeoutSeconds) {
     TempDir scratch("orvane-render-run");
-    // `env -i` starts from nothing, so no variable of the test's own leaks in.
-    std::vector<std::string> argv = wrapper;
-    argv.push_back("env");
-    argv.push_back("-i");
-    for (const std::string& entry : bareEnvironment(scratch.path()))
-        argv.push_back(entry);
-    for (const std::string& entry : env)
-        argv.push_back(entry);
-    argv.push_back(rendererPath());
-    argv.insert(argv.end(), args.begin(), args.end());
+    const std::vector<std::string> argv = rendererCommand(args, scratch.path(), wrapper, env);
 
     LaunchOptions options;
     options.workDir = workDir;

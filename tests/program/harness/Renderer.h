@@ -28,6 +28,14 @@ RenderRun runRenderer(const std::vector<std::string>& args, const std::string& w
 // The bare environment the renderer runs in: PATH, a HOME of its own, no shader cache.
 std::vector<std::string> bareEnvironment(const std::string& home);
 
+// The command line that runs the renderer with `args`: `wrapper` first, then `env -i`, which
+// starts from nothing so that no variable of the test's own leaks in, with the bare
+// environment and `env` added, then the program. For tests that start it themselves.
+std::vector<std::string> rendererCommand(const std::vector<std::string>& args,
+                                         const std::string& home,
+                                         const std::vector<std::string>& wrapper = {},
+                                         const std::vector<std::string>& env = {});
+
 const char* rendererPath();
 
 // A run that must fail: one line on stderr naming the problem, its status, nothing on
