@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,23 +42,73 @@ void stopOnSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-std::vector<std::string> outputPaths(const RenderOptions& options) {
-    std::vector<std::string> paths;
-    for (const std::string* path : {&options.bmpPath, &options.pngPath, &options.rayPath,
-                                    &options.gltfPath, &options.objPath})
-        if (!path->empty()) paths.push_back(*path);
-    if (!options.objPath.empty()) paths.push_back(mtlPathFor(options.objPath));
-    return paths;
+struct Output {
+    const char* option;
+    std::string path;
+};
+
+std::vector<Output> outputsOf(const RenderOptions& options) {
+    std::vector<Output> outputs;
+    for (const Output& output :
+         {Output{"--bmp", options.bmpPath}, Output{"--png", options.pngPath},
+          Output{"--ray", options.rayPath}, Output{"--gltf", options.gltfPath},
+          Output{"--obj", options.objPath}})
+        if (!output.path.empty()) outputs.push_back(output);
+    if (!options.objPath.empty())
+        outputs.push_back({"the materials of --obj", mtlPathFor(options.objPath)});
+    return outputs;
 }
 
 std::string outputName(const RenderOptions& options, const std::string& path, int frame) {
     return options.animated ? frameFileName(path, frame) : path;
 }
 
+// The path with "." and ".." gone and the links on the way followed, as far as it exists.
+std::filesystem::path resolved(const std::string& path, std::error_code& error) {
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? absolute : std::filesystem::weakly_canonical(absolute, error);
+}
+
+// Two names of one file ("x.png" and "./x.png", a link and what it names, two hard links)
+// would have one output written over the other while the run reports both written. Devices
+// and pipes take one output after the other, and are left alone.
+bool distinctFiles(const RenderOptions& options, const std::vector<Output>& outputs,
+                   const std::vector<int>& frames) {
+    for (const int frame : frames)
+        for (size_t i = 0; i < outputs.size(); ++i)
+            for (size_t j = 0; j < i; ++j) {
+                const std::string first = outputName(options, outputs[j].path, frame);
+                const std::string second = outputName(options, outputs[i].path, frame);
+                std::error_code firstError, secondError, error;
+                const std::filesystem::file_status kind = std::filesystem::status(first, error);
+                if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
+                    continue;
+                const std::filesystem::path firstPath = resolved(first, firstError);
+                const std::filesystem::path secondPath = resolved(second, secondError);
+                const bool same = (!firstError && !secondError && firstPath == secondPath) ||
+                                  std::filesystem::equivalent(first, second, error);
+                if (!same) continue;
+                std::fprintf(stderr, "Error: %s %s and %s %s are the same file\n",
+                             outputs[j].option, first.c_str(), outputs[i].option, second.c_str());
+                return false;
+            }
+    return true;
+}
+
+// A named pipe is not tried: opening and closing it would end the reader's input.
+bool isPipe(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 // Makes the folders missing on the way to the outputs, then tries every name this run will
-// write, so that a name that cannot be written is reported before any file is.
+// write, so that a name that cannot be written (or is written twice) is reported before any
+// file is.
 bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames) {
-    for (const std::string& path : outputPaths(options)) {
+    const std::vector<Output> outputs = outputsOf(options);
+    if (!distinctFiles(options, outputs, frames)) return false;
+    for (const Output& output : outputs) {
+        const std::string& path = output.path;
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
         std::error_code error;
         if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
@@ -69,7 +120,9 @@ bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames
             }
         }
         for (const int frame : frames) {
-            ReplacingFile probe(outputName(options, path, frame).c_str()); // removed unused
+            const std::string name = outputName(options, path, frame);
+            if (isPipe(name)) continue;
+            ReplacingFile probe(name.c_str()); // removed unused
             if (!probe.stream()) return false;
         }
     }

@@ -12,11 +12,13 @@
 
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -271,9 +273,59 @@ TEST_F(Render, EveryErrorIsOneLineAStatusAndNoFile) {
          1,
          "Error: couldn't write big.ray: File too large",
          {"prlimit", "--fsize=20000"}},
+        {"one file under two names",
+         none,
+         {"--png", "x.png", "--bmp", "./x.png"},
+         1,
+         "Error: --bmp ./x.png and --png x.png are the same file"},
+        {"an output and a link to it",
+         [](const std::string& folder) {
+             writeFile(folder + "/x.png", "earlier");
+             fs::create_symlink("x.png", folder + "/link.ray");
+         },
+         {"--png", "x.png", "--ray", "link.ray"},
+         1,
+         "Error: --png x.png and --ray link.ray are the same file"},
+        {"two hard links of one file",
+         [](const std::string& folder) {
+             writeFile(folder + "/a.bmp", "earlier");
+             fs::create_hard_link(folder + "/a.bmp", folder + "/b.png");
+         },
+         {"--bmp", "a.bmp", "--png", "b.png"},
+         1,
+         "Error: --bmp a.bmp and --png b.png are the same file"},
+        {"frames under two names",
+         none,
+         {"--animation", "0:2", "--png", "f.png", "--ray", "new/../f.png"},
+         1,
+         "Error: --png f-0000.png and --ray new/../f-0000.png are the same file"},
     };
     for (const RenderFailure& c : cases)
         expectRenderFailure(c);
+}
+
+// A named pipe that a program reads, as `cat pipe > copy` does, gets the whole picture. The
+// reader stops at the first end of its input, so the pipe is opened once, to write.
+TEST_F(Render, WritesIntoANamedPipeAProgramReads) {
+    renderSilently({"--png", "plain.png"});
+    const std::string pipe = file("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    LaunchOptions options;
+    options.stdoutPath = file("copy.png");
+    Process reader({"cat", pipe}, options);
+    // cat is blocked opening the pipe until a writer comes.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::ifstream in("/proc/" + std::to_string(reader.pid()) + "/syscall");
+            long number = -1;
+            return in >> number && (number == SYS_openat || number == SYS_open);
+        },
+        20));
+
+    renderSilently({"--png", "pipe"});
+    const std::optional<ExitStatus> status = reader.waitForExit(20);
+    ASSERT_TRUE(status);
+    EXPECT_SAME_FILE(file("copy.png"), file("plain.png"));
 }
 
 // Stopped part-way by Ctrl-C, a run finishes the frames it is writing and begins no other:
