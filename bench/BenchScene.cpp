@@ -3,22 +3,53 @@
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
 #include "creature/CreatureView.h"
+#include "render/OffscreenContext.h"
 #include "support/ModelerSetup.h"
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
 
 namespace bench {
 namespace {
-// Off-screen: nothing to see, nothing in the way.
-CreatureView* openView() {
-    return static_cast<CreatureView*>(showViewOffscreen(setUpModeler()));
+struct Scene {
+    Scene() {
+        setUpControlsOnly();
+        context = OffscreenContext::create(kWidth, kHeight);
+        if (!context) std::exit(1); // the reason is on stderr already
+        view.reset(new CreatureView(0, 0, kWidth, kHeight, nullptr));
+        view->drawFrame(kWidth, kHeight, true); // the one-time state, as a new window gets
+    }
+    std::unique_ptr<OffscreenContext> context;
+    std::unique_ptr<CreatureView> view;
+};
+
+Scene& scene() {
+    static Scene* scene = new Scene(); // kept to the end: the context outlives every frame
+    return *scene;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 } // namespace
 
 CreatureView& view() {
-    static CreatureView* view = openView();
-    return *view;
+    return *scene().view;
+}
+
+void drawFrame() {
+    view().drawFrame(kWidth, kHeight, false);
 }
 
 void configure(DetailLevel detail, ShadeMode style, Switches switches) {
@@ -49,45 +80,38 @@ const std::string& scratchFolder() {
     return folder;
 }
 
-} // namespace bench
-
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace bench {
-namespace {
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-} // namespace
-
-void setIterationTime(benchmark::State& state, double seconds) {
+void Paired::setIterationTime(benchmark::State& state, double seconds) {
     state.SetIterationTime(seconds);
 }
 
 void Paired::report(benchmark::State& state) const {
-    const auto ms = [](double s) { return benchmark::Counter(s * 1e3); };
-    state.counters["ms"] = ms(median(program_));
-    state.counters["ms_min"] = ms(*std::min_element(program_.begin(), program_.end()));
-    state.counters["ms_max"] = ms(*std::max_element(program_.begin(), program_.end()));
+    if (program_.empty()) return;
+    state.counters["ms"] = median(program_) * 1e3;
+    state.counters["ms_min"] = *std::min_element(program_.begin(), program_.end()) * 1e3;
+    state.counters["ms_max"] = *std::max_element(program_.begin(), program_.end()) * 1e3;
     if (floor_.empty()) return;
-    state.counters["floor_ms"] = ms(median(floor_));
-    state.counters["floor_min"] = ms(*std::min_element(floor_.begin(), floor_.end()));
-    state.counters["floor_max"] = ms(*std::max_element(floor_.begin(), floor_.end()));
+    state.counters["floor_ms"] = median(floor_) * 1e3;
+    state.counters["floor_min"] = *std::min_element(floor_.begin(), floor_.end()) * 1e3;
+    state.counters["floor_max"] = *std::max_element(floor_.begin(), floor_.end()) * 1e3;
     state.counters["ratio"] = median(program_) / median(floor_);
 }
 
 void writeAndSync(const std::string& path, const std::string& bytes) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) || fsync(fd) != 0)
-        std::abort(); // a floor that did not write is no floor
-    close(fd);
+    const bool written =
+        fd >= 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && fsync(fd) == 0;
+    if (fd >= 0) close(fd);
+    if (!written) {
+        std::fprintf(stderr, "orvane-bench: couldn't write %s\n", path.c_str());
+        std::exit(1); // a floor that did not write is no floor
+    }
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace bench

@@ -2,39 +2,43 @@
 
 #include "drawing/DrawSettings.h"
 
-#include <string>
-
-class CreatureView;
-
-// The application set up as the program sets it up, its creature view drawing into a GL
-// context of the view's size that is current in this process.
-namespace bench {
-
-enum class Switches { Off, Dodecahedron, Fire };
-
-CreatureView& view(); // the first call builds the application and the context
-void configure(DetailLevel detail, ShadeMode style, Switches switches);
-std::string describe(DetailLevel detail, ShadeMode style, Switches switches);
-
-// A folder for the files the benchmarks write, on the same disk as the build tree.
-const std::string& scratchFolder();
-
-} // namespace bench
-
 #include <chrono>
+#include <string>
 #include <vector>
 
+class CreatureView;
 namespace benchmark {
 class State;
 }
 
 namespace bench {
 
+// The size of the "Model" window's view: every frame here has it.
+const int kWidth = 340, kHeight = 296;
+
+// The creature view with the program's controls, drawing into an offscreen Mesa context of
+// the view's size (EGL surfaceless, no display needed) that is current in this process.
+// The first call builds them.
+CreatureView& view();
+// One frame exactly as the view's draw() makes it, into the current context.
+void drawFrame();
+
+enum class Switches { Off, Dodecahedron, Fire };
+void configure(DetailLevel detail, ShadeMode style, Switches switches);
+std::string describe(DetailLevel detail, ShadeMode style, Switches switches);
+
+// A folder for the files the benchmarks write, on the disk of the working folder
+// (ORVANE_BENCH_SCRATCH names another).
+const std::string& scratchFolder();
+
 // Times of a program operation and of its floor, taken in turns within one benchmark so
 // that both see the same machine. The benchmark's own time is the program's.
 class Paired {
 public:
-    template <typename Work> void program(benchmark::State& state, Work work);
+    template <typename Work> void program(benchmark::State& state, Work work) {
+        program_.push_back(seconds(work));
+        setIterationTime(state, program_.back());
+    }
     template <typename Work> void floor(Work work) { floor_.push_back(seconds(work)); }
     // Medians, ranges and the ratio of the medians, as counters of the benchmark.
     void report(benchmark::State& state) const;
@@ -45,18 +49,13 @@ private:
         work();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    static void setIterationTime(benchmark::State& state, double seconds);
     std::vector<double> program_, floor_;
 };
 
-void setIterationTime(benchmark::State& state, double seconds);
-
-template <typename Work> void Paired::program(benchmark::State& state, Work work) {
-    program_.push_back(seconds(work));
-    setIterationTime(state, program_.back());
-}
-
-// Writes `bytes` to `path` with one write, then syncs and closes: what any file command
-// costs at the least.
+// Writes `bytes` to `path` with one write, then syncs and closes: what any command that
+// saves those bytes costs at the least.
 void writeAndSync(const std::string& path, const std::string& bytes);
+std::string readAll(const std::string& path);
 
 } // namespace bench

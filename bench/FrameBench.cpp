@@ -1,36 +1,175 @@
-// One full creature frame, drawn the way the "Model" window draws it.
+// The creature frame beside its floor: the very triangles (or, in Wireframe, the very
+// lines) that the frame sends to OpenGL, captured from OpenGL itself with feedback, drawn
+// back from one vertex buffer with one draw call after the same frame set-up, under the
+// same lights, material, shade model and polygon mode. The program's frame and the floor's
+// are drawn in turns.
 
+#define GL_GLEXT_PROTOTYPES
 #include "BenchScene.h"
 
+#include "app/ModelerApplication.h"
 #include "creature/CreatureView.h"
+#include "drawing/DrawSettings.h"
+#include "viewing/ModelerView.h"
 
 #include <FL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <vector>
+
 namespace {
 using namespace bench;
+
+// While the floor is captured, the frame's projection is a box so large that nothing the
+// frame sends is clipped away; feedback then returns every primitive. The frame calls
+// gluPerspective once, so standing in for it costs the program's frames nothing.
+bool capturing = false;
+const double kBox = 500; // eye units, every way
+
+} // namespace
+
+extern "C" void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+    using Real = void (*)(GLdouble, GLdouble, GLdouble, GLdouble);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "gluPerspective"));
+    if (capturing)
+        glOrtho(-kBox, kBox, -kBox, kBox, -kBox, kBox);
+    else
+        real(fovy, aspect, zNear, zFar);
+}
+
+namespace {
+// A frame's primitives as OpenGL assembled them, in eye coordinates, ready to draw again.
+class Floor {
+public:
+    explicit Floor(ShadeMode style);
+    ~Floor() { glDeleteBuffers(1, &buffer_); }
+    void draw() const;
+    size_t triangles() const { return mode_ == GL_TRIANGLES ? vertices_ / 3 : 0; }
+    size_t lines() const { return mode_ == GL_LINES ? vertices_ / 2 : 0; }
+
+private:
+    GLuint buffer_ = 0;
+    GLenum mode_ = GL_TRIANGLES;
+    GLsizei vertices_ = 0;
+};
+
+// Window coordinates of the capture back to eye coordinates.
+void unproject(const float* window, float* eye) {
+    eye[0] = float((2.0 * window[0] / kWidth - 1) * kBox);
+    eye[1] = float((2.0 * window[1] / kHeight - 1) * kBox);
+    eye[2] = float(-(2.0 * window[2] - 1) * kBox);
+}
+
+Floor::Floor(ShadeMode style) {
+    std::vector<GLfloat> feedback(1 << 22);
+    GLint used = -1;
+    while (used < 0) {
+        glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
+        glRenderMode(GL_FEEDBACK);
+        capturing = true;
+        drawFrame();
+        capturing = false;
+        used = glRenderMode(GL_RENDER);
+        if (used < 0) feedback.resize(feedback.size() * 4);
+    }
+    mode_ = style == Wireframe ? GL_LINES : GL_TRIANGLES;
+    std::vector<GLfloat> data; // per vertex: position, normal
+    const auto corner = [&](const float* window, const float* normal) {
+        float eye[3];
+        unproject(window, eye);
+        data.insert(data.end(), eye, eye + 3);
+        data.insert(data.end(), normal, normal + 3);
+    };
+    const float up[3] = {0, 0, 1};
+    for (GLint i = 0; i < used;) {
+        const GLint token = GLint(feedback[i++]);
+        if (token == GL_POLYGON_TOKEN) {
+            const int n = int(feedback[i++]);
+            const float* v = &feedback[i];
+            // A fan, as OpenGL splits polygons; the normal of the face, for the same lighting
+            // work per vertex (its direction changes no cost).
+            for (int k = 1; k + 1 < n; ++k) {
+                float a[3], b[3], c[3];
+                unproject(v, a), unproject(v + 3 * k, b), unproject(v + 3 * (k + 1), c);
+                const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                float normal[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                   u[0] * w[1] - u[1] * w[0]};
+                const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] +
+                                               normal[2] * normal[2]);
+                for (float& c : normal)
+                    c = length > 0 ? c / length : 0;
+                corner(v, normal), corner(v + 3 * k, normal), corner(v + 3 * (k + 1), normal);
+            }
+            i += 3 * n;
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            corner(&feedback[i], up), corner(&feedback[i + 3], up);
+            i += 6;
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            i += 1;
+        } else { // points, bitmaps, pixels: one vertex each; the frame draws none
+            i += 3;
+        }
+    }
+    vertices_ = GLsizei(data.size() / 6);
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(GLfloat), data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Floor::draw() const {
+    prepareFrame(*view().camera, kWidth, kHeight, false);
+    glLoadIdentity(); // the vertices are in eye coordinates
+    materialAmbient(0.1f, 0.1f, 0.1f);
+    materialDiffuse(0.2f, 0.7f, 0.5f);
+    applyShadeMode();
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(GLfloat), nullptr);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(GLfloat),
+                    reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+    glDrawArrays(mode_, 0, vertices_);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
 
 void Frame(benchmark::State& state) {
     const DetailLevel detail = DetailLevel(state.range(0));
     const ShadeMode style = ShadeMode(state.range(1));
     const Switches switches = Switches(state.range(2));
     configure(detail, style, switches);
-    CreatureView& v = view();
+    const Floor floor(style);
     Paired times;
     for (auto _ : state) {
         times.program(state, [&] {
-            v.draw();
-            glFinish(); // the frame is done only when the rasteriser is
+            drawFrame(); // what the view's draw() does
+            glFinish();  // the frame is done only when the rasteriser is
+        });
+        times.floor([&] {
+            floor.draw();
+            glFinish();
         });
     }
     times.report(state);
-    configure(Medium, Smooth, Switches::Off);
+    state.counters["triangles"] = double(floor.triangles());
+    state.counters["lines"] = double(floor.lines());
     state.SetLabel(describe(detail, style, switches));
+    configure(Medium, Smooth, Switches::Off);
 }
 BENCHMARK(Frame)
     ->ArgNames({"detail", "style", "switches"})
     ->ArgsProduct({{High, Medium, Low, Poor}, {Smooth, Flat, Wireframe}, {0, 1, 2}})
     ->UseManualTime()
+    ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 } // namespace
