@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Turns the results folder of bench/run into the Markdown report."""
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+
+results = sys.argv[1]
+with open(os.path.join(results, "bench.json")) as f:
+    bench = json.load(f)
+ctx = bench["context"]
+rows = [b for b in bench["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+
+
+def ms(v):
+    return f"{v:.3f}" if v < 1 else f"{v:.1f}" if v < 100 else f"{v:.0f}"
+
+
+def spread(b, prefix):
+    med, lo, hi = b.get(prefix + "ms" if prefix else "ms"), None, None
+    if prefix:
+        med, lo, hi = b["floor_ms"], b["floor_min"], b["floor_max"]
+    else:
+        med, lo, hi = b["ms"], b["ms_min"], b["ms_max"]
+    return f"{ms(med)} ({ms(lo)}–{ms(hi)})"
+
+
+def machine():
+    cpu = "?"
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    mem = "?"
+    try:
+        for line in open("/proc/meminfo"):
+            if line.startswith("MemTotal"):
+                mem = f"{int(line.split()[1]) / 1048576:.0f} GiB"
+    except OSError:
+        pass
+    return [
+        f"- CPU: {cpu}, {ctx.get('num_cpus')} cores at {ctx.get('mhz_per_cpu')} MHz; memory {mem}",
+        f"- Kernel: {platform.release()}; load average at the start "
+        f"{', '.join(f'{x:.1f}' for x in ctx.get('load_avg', []))}",
+        f"- OpenGL: {ctx.get('gl_renderer')}, {ctx.get('gl_version')}",
+        f"- Run: {ctx.get('date')}, {ctx.get('executable')} "
+        "",
+    ]
+
+
+out = ["# Benchmark report", "", "## Machine", ""] + machine() + [""]
+
+frames = [b for b in rows if b["name"].startswith("Frame/")]
+if frames:
+    out += ["## Frames (340 × 296): the view's draw, then glFinish, beside its floor", "",
+            "Medians of the frames of one benchmark, the range in parentheses, ms.", "",
+            "| detail | style | switches | primitives to GL | program | floor | program ÷ floor |",
+            "|---|---|---|---|---|---|---|"]
+    for b in frames:
+        detail, style, switches = b["label"].split("/")
+        prims = (f"{int(b['triangles']):,} triangles" if b.get("triangles")
+                 else f"{int(b['lines']):,} lines")
+        out.append(f"| {detail} | {style} | {switches} | {prims} | {spread(b, '')} | "
+                   f"{spread(b, 'floor')} | {b['ratio']:.2f} |")
+    out.append("")
+
+files = [b for b in rows if b["name"].split("/")[0] in
+         ("RayExport", "SaveBmp", "LoadBmp", "Snapshot", "SavePositionFile", "OpenPositionFile")]
+if files:
+    out += ["## File commands beside their floor", "",
+            "Floor: the same bytes with one write and fsync (for reading: one read).", "",
+            "| command | bytes | program ms | floor ms | program ÷ floor |", "|---|---|---|---|---|"]
+    for b in files:
+        name = b["name"].split("/")[0]
+        label = b.get("label", "")
+        size = f"{int(b['bytes']):,}" if b.get("bytes") else ""
+        out.append(f"| {name} {label} | {size} | {spread(b, '')} | {spread(b, 'floor')} | "
+                   f"{b['ratio']:.2f} |")
+    out.append("")
+
+fmt = [b for b in rows if b["name"].startswith("FormatNumbers")]
+if fmt:
+    out += ["## Formatting 300 000 export numbers", "", "| way | ms |", "|---|---|"]
+    for b in fmt:
+        out.append(f"| {b['label']} | {ms(b['real_time'])} |")
+    out.append("")
+
+growth = [b for b in rows if b["name"].startswith("TenThousandFrames")]
+for b in growth:
+    out += ["## Growth over 10 000 frames", "",
+            f"{int(b['frames']):,} frames at Poor through every style and switch, after one "
+            "round of all of them.", "",
+            "| | before | after | change |", "|---|---|---|---|"]
+    for key, name in (("heap", "heap in use (mallinfo2)"), ("rss", "resident size")):
+        before, after = b[key + "_before"], b[key + "_after"]
+        out.append(f"| {name} | {before / 1024:,.0f} KiB | {after / 1024:,.0f} KiB | "
+                   f"{(after - before) / 1024:+,.0f} KiB |")
+    out.append("")
+
+profiles = []
+for name, title in (("frame", "Medium, Normal, switches off"), ("fire", "Medium, Normal, fire")):
+    path = os.path.join(results, f"profile-{name}.json")
+    if os.path.exists(path):
+        with open(path) as f:
+            profiles.append((title, json.load(f)))
+if profiles:
+    out += ["## Instruction profile of one frame (valgrind callgrind)", "",
+            "| frame | instructions | project's code | GLU | GL driver | other (libc, libm, toolkit) |",
+            "|---|---|---|---|---|---|"]
+    for title, p in profiles:
+        out.append(f"| {title} | {p['instructions']:,} | {100 * p['project']:.1f} % | "
+                   f"{100 * p['GLU']:.1f} % | {100 * p['driver']:.1f} % | {100 * p['other']:.1f} % |")
+    out.append("")
+
+startup = os.path.join(results, "startup.txt")
+if os.path.exists(startup):
+    runs = {}
+    for line in open(startup):
+        parts = line.split()
+        if len(parts) == 2:
+            runs.setdefault(parts[0], []).append(float(parts[1]))
+    out += ["## Start to first frame of the real program (Xvfb)", "",
+            "| shader cache | runs | median ms | range ms |", "|---|---|---|---|"]
+    for kind, title in (("cold", "cold (empty)"), ("warm", "warm (filled by an earlier run)")):
+        v = runs.get(kind, [])
+        if v:
+            out.append(f"| {title} | {len(v)} | {statistics.median(v):.0f} | "
+                       f"{min(v):.0f}–{max(v):.0f} |")
+    out.append("")
+
+print("\n".join(out))
