@@ -133,4 +133,16 @@ if os.path.exists(startup):
                        f"{min(v):.0f}–{max(v):.0f} |")
     out.append("")
 
+timer = os.path.join(results, "timer.txt")
+if os.path.exists(timer):
+    out += ["## The Animate timer's loop (orvane-timer-loop, Xvfb)", "",
+            "A window whose draw takes FRAME ms, marked for redrawing by the 0.025 s timer.", "",
+            "| re-armed with | frame ms | frames a second | idle ms per frame |",
+            "|---|---|---|---|"]
+    for line in open(timer):
+        parts = line.split()
+        if len(parts) == 4:
+            out.append(f"| Fl::{parts[0]} | {parts[1]} | {parts[2]} | {parts[3]} |")
+    out.append("")
+
 print("\n".join(out))
