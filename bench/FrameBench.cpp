@@ -1,8 +1,13 @@
 // The creature frame beside its floor: the very triangles (or, in Wireframe, the very
 // lines) that the frame sends to OpenGL, captured from OpenGL itself with feedback, drawn
 // back from one vertex buffer with one draw call after the same frame set-up, under the
-// same lights, material, shade model and polygon mode. The program's frame and the floor's
-// are drawn in turns.
+// same lights, material and shade model.
+//
+// The Wireframe floor is the edges themselves as lines: the outlines OpenGL makes of the
+// frame's polygons. Drawing the triangles again in the line polygon mode instead would
+// either add the inner edges of the quads or need an edge flag per corner, which Mesa
+// draws by a far slower road than the frame's own quads (measured: about twice the frame). The
+// program's frame and the floor's are drawn in turns.
 
 #define GL_GLEXT_PROTOTYPES
 #include "BenchScene.h"

@@ -68,10 +68,10 @@ void ProfiledFrame(benchmark::State& state) {
         drawFrame();
         glFinish();
         CALLGRIND_STOP_INSTRUMENTATION;
-        CALLGRIND_DUMP_STATS_AT(state.range(1) ? "fire frame" : "frame");
+        CALLGRIND_DUMP_STATS_AT("one frame");
     }
     state.SetLabel(describe(DetailLevel(state.range(0)), Smooth, Switches(state.range(1))));
     configure(Medium, Smooth, Switches::Off);
 }
-BENCHMARK(ProfiledFrame)->Args({Medium, 0})->Args({Medium, 2})->Iterations(1);
+BENCHMARK(ProfiledFrame)->Args({Medium, 0})->Args({Medium, 2})->Args({Poor, 0})->Iterations(1);
 } // namespace

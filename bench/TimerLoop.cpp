@@ -37,8 +37,10 @@ FrameWindow* window = nullptr;
 
 void tick(void*) {
     window->redraw();
-    if (repeat) Fl::repeat_timeout(0.025, tick, nullptr);
-    else Fl::add_timeout(0.025, tick, nullptr);
+    if (repeat)
+        Fl::repeat_timeout(0.025, tick, nullptr);
+    else
+        Fl::add_timeout(0.025, tick, nullptr);
 }
 } // namespace
 

@@ -12,6 +12,10 @@ with open(os.path.join(results, "bench.json")) as f:
     bench = json.load(f)
 ctx = bench["context"]
 rows = [b for b in bench["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+growth_path = os.path.join(results, "growth.json")
+if os.path.exists(growth_path):
+    with open(growth_path) as f:
+        rows += json.load(f)["benchmarks"]
 
 
 def ms(v):
@@ -94,7 +98,7 @@ growth = [b for b in rows if b["name"].startswith("TenThousandFrames")]
 for b in growth:
     out += ["## Growth over 10 000 frames", "",
             f"{int(b['frames']):,} frames at Poor through every style and switch, after one "
-            "round of all of them.", "",
+            "round of all of them, in a process that has drawn nothing else.", "",
             "| | before | after | change |", "|---|---|---|---|"]
     for key, name in (("heap", "heap in use (mallinfo2)"), ("rss", "resident size")):
         before, after = b[key + "_before"], b[key + "_after"]
@@ -103,7 +107,8 @@ for b in growth:
     out.append("")
 
 profiles = []
-for name, title in (("frame", "Medium, Normal, switches off"), ("fire", "Medium, Normal, fire")):
+for name, title in (("frame", "Medium, Normal, switches off"), ("fire", "Medium, Normal, fire"),
+                    ("poor", "Poor, Normal, switches off")):
     path = os.path.join(results, f"profile-{name}.json")
     if os.path.exists(path):
         with open(path) as f:
