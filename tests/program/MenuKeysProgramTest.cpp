@@ -12,6 +12,11 @@
 #include <tuple>
 #include <vector>
 
+// For the test names' parameters; found by argument-dependent lookup beside XServer.
+void PrintTo(XServer::WindowManager manager, std::ostream* out) {
+    *out << (manager == XServer::WindowManager::Absent ? "no window manager" : "openbox");
+}
+
 namespace {
 
 // Where the pointer waits while the keys go to the open menu.
@@ -90,11 +95,15 @@ void expectMenusWorkAndCloseEndsWithZero(Modeler& modeler, const Image& before) 
     EXPECT_EQ(modeler.stderrText(), "");
 }
 
-class MenuKeys : public ::testing::TestWithParam<std::tuple<std::string, Place>> {};
+using Manager = XServer::WindowManager;
+
+// With openbox and without a window manager: the program then gets the focus and the
+// close request straight from the harness, and the menus' windows are placed the same.
+class MenuKeys : public ::testing::TestWithParam<std::tuple<std::string, Place, Manager>> {};
 
 TEST_P(MenuKeys, KeysWithThePointerOffTheMenuLeaveTheProgramWorking) {
-    const auto& [menu, place] = GetParam();
-    XServer server;
+    const auto& [menu, place, manager] = GetParam();
+    XServer server(manager);
     Modeler modeler(server);
     const Image before = files::settledModel(modeler);
     for (const std::vector<std::string>& keys : keySequences) {
@@ -114,9 +123,13 @@ TEST_P(MenuKeys, KeysWithThePointerOffTheMenuLeaveTheProgramWorking) {
 INSTANTIATE_TEST_SUITE_P(EveryMenuAndPlace, MenuKeys,
                          ::testing::Combine(::testing::Values("File", "View", "Animate"),
                                             ::testing::Values(Place::ModelWindow, Place::SliderPane,
-                                                              Place::EmptyMenuBar, Place::Desktop)),
+                                                              Place::EmptyMenuBar, Place::Desktop),
+                                            ::testing::Values(Manager::Openbox, Manager::Absent)),
                          [](const ::testing::TestParamInfo<MenuKeys::ParamType>& info) {
-                             return std::get<0>(info.param) + describe(std::get<1>(info.param));
+                             return std::get<0>(info.param) + describe(std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) == Manager::Absent
+                                         ? "WithoutAWindowManager"
+                                         : "");
                          });
 
 // A menu pulled down with the button held, dragged off and given the keys; the release

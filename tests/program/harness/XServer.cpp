@@ -91,6 +91,25 @@ void collectWindows(Display* display, Window window, std::vector<Window>& out) {
     if (children) XFree(children);
 }
 
+// The root window's children that are shown on the screen, either the pop-ups (override-
+// redirect: menus, tooltips) or the others; not the window manager's 1x1 one off the screen.
+std::vector<WindowId> shownTopLevel(Display* display, bool popups) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<WindowId> result;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return result;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && bool(attributes.override_redirect) == popups &&
+            attributes.x + attributes.width > 0 && attributes.y + attributes.height > 0)
+            result.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return result;
+}
+
 bool viewable(Display* display, Window window) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
@@ -111,7 +130,7 @@ void sendToRoot(Display* display, Window window, const char* message, long l0, l
 
 } // namespace
 
-XServer::XServer() : dir_("orvane-xserver") {
+XServer::XServer(WindowManager manager) : dir_("orvane-xserver") {
     XSetErrorHandler(ignoreXErrors);
 
     int pipeFds[2];
@@ -137,6 +156,7 @@ XServer::XServer() : dir_("orvane-xserver") {
 
     connection_ = XOpenDisplay(displayName_.c_str());
     if (!connection_) harnessFail("cannot connect to the new X server " + displayName_);
+    if (manager == WindowManager::Absent) return;
 
     LaunchOptions wmOptions;
     wmOptions.env = clientEnvironment();
@@ -176,6 +196,7 @@ XServer::~XServer() {
 }
 
 std::vector<WindowId> XServer::clientWindows() const {
+    if (!windowManager_) return shownTopLevel(connection_, false);
     std::vector<Window> all;
     collectWindows(connection_, DefaultRootWindow(connection_), all);
     std::vector<WindowId> result;
@@ -208,21 +229,7 @@ WindowId XServer::waitForWindow(const std::string& title, double timeoutSeconds)
 }
 
 std::vector<WindowId> XServer::popupWindows() const {
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    std::vector<WindowId> result;
-    if (!XQueryTree(connection_, DefaultRootWindow(connection_), &root, &parent, &children, &count))
-        return result;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        // The window manager keeps a 1x1 one off the screen.
-        if (XGetWindowAttributes(connection_, children[i], &attributes) &&
-            attributes.map_state == IsViewable && attributes.override_redirect &&
-            attributes.x + attributes.width > 0 && attributes.y + attributes.height > 0)
-            result.push_back(children[i]);
-    }
-    if (children) XFree(children);
-    return result;
+    return shownTopLevel(connection_, true);
 }
 
 bool XServer::isViewable(WindowId window) const {
@@ -298,12 +305,29 @@ Image XServer::capture(WindowId window) const {
 }
 
 void XServer::requestClose(WindowId window) const {
+    if (!windowManager_) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = atom(connection_, "WM_PROTOCOLS");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(atom(connection_, "WM_DELETE_WINDOW"));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(connection_, window, False, NoEventMask, &event);
+        XFlush(connection_);
+        return;
+    }
     // Source indication 2: a direct user action, like a click on the title bar's button.
     sendToRoot(connection_, window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
 }
 
 void XServer::focus(WindowId window, double timeoutSeconds) const {
-    sendToRoot(connection_, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    if (windowManager_) {
+        sendToRoot(connection_, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    } else {
+        XSetInputFocus(connection_, window, RevertToPointerRoot, CurrentTime);
+        XFlush(connection_);
+    }
     if (!waitUntil([&] { return focusedWindow() == window; }, timeoutSeconds))
         harnessFail("window \"" + title(window) + "\" did not get the keyboard focus");
 }
@@ -316,8 +340,9 @@ std::string XServer::describe() const {
         return wchan + " (" + call.substr(0, call.find(' ')) + ")";
     };
     text << "display " << displayName_ << "; window manager "
-         << (windowManager_->running() ? "running in " + blockedIn(windowManager_->pid())
-                                       : std::string("ended"))
+         << (!windowManager_             ? std::string("none")
+             : windowManager_->running() ? "running in " + blockedIn(windowManager_->pid())
+                                         : std::string("ended"))
          << "; Xvfb in " << blockedIn(xvfb_->pid()) << "\n";
     std::vector<Window> all;
     collectWindows(connection_, DefaultRootWindow(connection_), all);

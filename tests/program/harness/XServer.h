@@ -19,7 +19,12 @@ public:
     static constexpr int ScreenWidth = 1280;
     static constexpr int ScreenHeight = 1024;
 
-    XServer(); // starts both and waits until the window manager runs; throws HarnessFailure
+    enum class WindowManager { Openbox, Absent };
+    // Starts the server and, unless told otherwise, the window manager, and waits until it
+    // runs; throws HarnessFailure. Without a window manager the harness does the manager's
+    // part itself: it gives the focus with XSetInputFocus and closes a window by sending it
+    // WM_DELETE_WINDOW, as a manager's close button does.
+    explicit XServer(WindowManager manager = WindowManager::Openbox);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -29,8 +34,9 @@ public:
     std::vector<std::string> clientEnvironment() const { return {"DISPLAY=" + displayName_}; }
 
     // The programs' top-level windows that are shown (viewable), as the window manager
-    // manages them (they carry WM_STATE). Closed file choosers and alerts still exist
-    // unmapped, so only viewable ones count.
+    // manages them (they carry WM_STATE; without one, the root's children that are no
+    // pop-ups). Closed file choosers and alerts still exist unmapped, so only viewable ones
+    // count.
     std::vector<WindowId> clientWindows() const;
     std::vector<WindowId> windowsTitled(const std::string& title) const; // title exactly
     WindowId waitForWindow(const std::string& title, double timeoutSeconds = 10.0) const;
@@ -52,7 +58,7 @@ public:
     Image capture(WindowId window) const;
 
     // Asks the window manager to close the window, as its close button does: the client
-    // gets WM_DELETE_WINDOW.
+    // gets WM_DELETE_WINDOW (straight from the harness when there is no manager).
     void requestClose(WindowId window) const;
     // Asks the window manager to give the window the keyboard focus and waits until it has.
     void focus(WindowId window, double timeoutSeconds = 5.0) const;
