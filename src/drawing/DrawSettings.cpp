@@ -1,5 +1,7 @@
 #include "drawing/DrawSettings.h"
 
+#include "drawing/RayFile.h"
+
 #include <FL/gl.h>
 
 #include <algorithm>

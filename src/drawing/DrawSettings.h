@@ -1,6 +1,8 @@
 #pragma once
 
-#include <cstdio>
+#include <memory>
+
+class OpenRayFile;
 
 enum ShadeMode : int {
     Smooth = 1,    // "Normal": filled, smooth, material sent to OpenGL
@@ -14,7 +16,7 @@ enum DetailLevel : int { High = 0, Medium = 1, Low = 2, Poor = 3 };
 struct DrawSettings {
     static DrawSettings* Get();
 
-    std::FILE* rayFile = nullptr; // open exactly while a ray export runs
+    std::unique_ptr<OpenRayFile> rayFile; // its only owner; set exactly while an export runs
     ShadeMode shadeMode = Smooth;
     DetailLevel detailLevel = Medium;
     float ambient[4];   // r, g, b, a (alpha always 1)

@@ -1,7 +1,6 @@
 #include "drawing/RayFile.h"
 
 #include "drawing/DrawSettings.h"
-#include "files/ReplacingFile.h"
 
 #include <FL/gl.h>
 
@@ -12,25 +11,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <utility>
 
 namespace {
-// The export takes its target's place only when complete, so an export that fails part-way
-// (a full disk) leaves an earlier file of that name intact.
-std::unique_ptr<ReplacingFile> openFile;
-// A large export is megabytes, and each write call costs about as much as writing 4 KiB: the
-// stream gets a large buffer (glibc ignores a size given without a buffer).
-std::vector<char> streamBuffer;
-
 std::FILE* openRayFile() {
-    std::FILE* file = DrawSettings::Get()->rayFile;
+    const OpenRayFile* file = DrawSettings::Get()->rayFile.get();
     if (!file) {
         std::fprintf(stderr, "No .ray file opened for writing, bailing out.\n");
         std::exit(-1);
     }
-    return file;
+    return file->stream();
 }
 } // namespace
+
+OpenRayFile::OpenRayFile(const char* path) : file_(path) {
+    // Only a file gets the buffer, not the memory a save may gather first (glibc ignores a
+    // size given without a buffer).
+    if (file_.stream() && fileno(file_.stream()) >= 0) {
+        buffer_.resize(1 << 20);
+        std::setvbuf(file_.stream(), buffer_.data(), _IOFBF, buffer_.size());
+    }
+}
 
 bool beginRayFile(const char* path) {
     std::fprintf(stderr, "Ray file format output is buggy (wemb)\n");
@@ -41,31 +42,19 @@ bool beginRayFileQuietly(const char* path) {
     if (!path) return false;
     DrawSettings* settings = DrawSettings::Get();
     if (settings->rayFile) endRayFile();
-    openFile.reset(new ReplacingFile(path));
-    settings->rayFile = openFile->stream(); // the failure is reported already if null
-    if (!settings->rayFile) {
-        openFile.reset();
-        return false;
-    }
-    if (fileno(settings->rayFile) >= 0) { // a file, not the memory a save may gather first
-        streamBuffer.resize(1 << 20);
-        std::setvbuf(settings->rayFile, streamBuffer.data(), _IOFBF, streamBuffer.size());
-    }
+    std::unique_ptr<OpenRayFile> file(new OpenRayFile(path));
+    if (!file->stream()) return false; // reported already
     std::fputs("VKT-raytracer 1.0\n\n"
                "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n"
                "directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n\n",
-               settings->rayFile);
+               file->stream());
+    settings->rayFile = std::move(file);
     return true;
 }
 
 bool endRayFile() {
-    DrawSettings* settings = DrawSettings::Get();
-    if (!settings->rayFile) return true;
-    settings->rayFile = nullptr;
-    const bool written = openFile->commit();
-    openFile.reset(); // closes the stream before its buffer goes
-    streamBuffer = std::vector<char>();
-    return written;
+    std::unique_ptr<OpenRayFile> file = std::move(DrawSettings::Get()->rayFile);
+    return !file || file->commit();
 }
 
 namespace {

@@ -1,9 +1,32 @@
 #pragma once
 
+#include "files/ReplacingFile.h"
+
+#include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 // The ".ray" scene export: while a ray file is open every shape writes a record to it
 // instead of drawing.
+
+// The file of the export that is running, held by DrawSettings::rayFile from beginRayFile
+// to endRayFile and by nothing else. It takes its target's place only once complete, so an
+// export that fails part-way (a full disk) leaves an earlier file of that name intact.
+class OpenRayFile {
+public:
+    explicit OpenRayFile(const char* path); // reports it if the file cannot be created
+    OpenRayFile(const OpenRayFile&) = delete;
+    OpenRayFile& operator=(const OpenRayFile&) = delete;
+
+    std::FILE* stream() const { return file_.stream(); } // null if it could not be created
+    bool commit() { return file_.commit(); }             // the file, complete, in its place
+
+private:
+    // A large export is megabytes, and each write call costs about as much as writing 4 KiB:
+    // the stream gets a large buffer. It is declared first so that it outlives the stream.
+    std::vector<char> buffer_;
+    ReplacingFile file_;
+};
 
 // Opens the file and writes the header; false, with a line on stderr naming the file, if it
 // cannot be created. Finishes a ray file that is still open first.

@@ -12,8 +12,8 @@
 namespace {
 const int kDivisions[] = {32, 20, 12, 8}; // by DetailLevel, High to Poor
 
-std::FILE* rayFile() {
-    return DrawSettings::Get()->rayFile;
+bool rayFile() {
+    return DrawSettings::Get()->rayFile != nullptr;
 }
 
 // Every curved piece gets a quadric of its own, made and deleted around it. Without memory
