@@ -4,8 +4,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -17,6 +19,21 @@ void reportError(png_structp png, png_const_charp message) {
 }
 
 void ignoreWarning(png_structp, png_const_charp) {}
+
+// libpng's own writer says only "Write Error"; this one gives the system's reason (a full
+// disk, a size limit).
+void writeData(png_structp png, png_bytep data, png_size_t length) {
+    std::FILE* out = static_cast<std::FILE*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, length, out) != length)
+        png_error(png, errno ? std::strerror(errno) : "Write Error");
+}
+
+void flushData(png_structp png) {
+    std::FILE* out = static_cast<std::FILE*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fflush(out) != 0) png_error(png, errno ? std::strerror(errno) : "Write Error");
+}
 
 // Everything libpng may jump out of lives here, with no object that needs destroying.
 bool writeImage(std::FILE* out, const char* path, int width, int height, png_bytep const* rows) {
@@ -31,7 +48,7 @@ bool writeImage(std::FILE* out, const char* path, int width, int height, png_byt
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    png_set_write_fn(png, out, writeData, flushData);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
