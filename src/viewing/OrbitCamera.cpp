@@ -111,14 +111,14 @@ void OrbitCamera::mouseDragged(int x, int y) {
         const float dx = -delta.x * kPanPerPixel;
         const float dy = delta.y * kPanPerPixel;
         const Vector3 back = position - lookAt;
-        Vector3 xAxis = cross(upVector, back);
-        const float xLength = length(xAxis);
         // With the eye on the look-at point (or straight above it) the screen plane is
-        // unknown; a NaN here would stick in the look-at point for good.
-        if (!(xLength > 0)) break;
-        xAxis /= xLength;
+        // unknown; a NaN here would stick in the look-at point for good. An eye very far
+        // off or very near gives axes whose squared lengths overflow or underflow:
+        // normalise keeps their directions.
+        Vector3 xAxis = cross(upVector, back);
+        if (!normalise(xAxis)) break;
         Vector3 yAxis = cross(back, xAxis);
-        yAxis /= length(yAxis);
+        if (!normalise(yAxis)) break;
         setLookAt(lookAt + xAxis * dx + yAxis * dy);
         break;
     }

@@ -294,6 +294,19 @@ TEST(OrbitCamera, EyeOnTheLookAtPointLooksAsTheAnglesSay) {
     }
 }
 
+// The axes of a pan are directions only: a position file can put the eye so far off, or so
+// near, that their squared lengths overflow or underflow a float, and the pan is the same.
+TEST(OrbitCamera, PanMovesTheSameWhateverTheEyesDistance) {
+    for (float dolly : {-2e19f, -1e20f, -3e38f, -1e-22f, -5e-23f, -2e-23f}) {
+        SCOPED_TRACE(testing::Message() << "dolly " << dolly);
+        OrbitCamera camera;
+        camera.setDolly(dolly);
+        camera.mousePressed(ActionTranslate, 0, 0);
+        camera.mouseDragged(10, 10);
+        expectNear(camera.getLookAt(), -0.3f, 0.29402f, -0.0596f);
+    }
+}
+
 TEST(OrbitCamera, PanWithTheEyeOnTheLookAtPointLeavesItInPlace) {
     OrbitCamera camera;
     camera.setLookAt(Vector3(1, 2, 3));
