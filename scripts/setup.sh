@@ -13,6 +13,8 @@ ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-de
 # node (with npm) for the glTF validator.
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
                       x11-utils locales nodejs)
+# Fuzzing and the sanitizer build: clang with its sanitizer and libFuzzer runtimes.
+ORVANE_SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # (which may ask for a password when there is a terminal to ask on), and otherwise prints
@@ -61,4 +63,18 @@ ensure_gltf_validator() {
     mkdir -p "$dir"
     npm install --prefix "$dir" --no-audit --no-fund --loglevel=error \
         "gltf-validator@$ORVANE_GLTF_VALIDATOR_VERSION" >&2
+}
+
+# start_xvfb DIR: when DISPLAY is unset, starts a private Xvfb (its log in DIR), exports
+# DISPLAY and sets ORVANE_XVFB_PID, which the caller kills when done.
+start_xvfb() {
+    local dir=$1
+    [ -n "${DISPLAY:-}" ] && return 0
+    # -noreset: the server must not reset each time its last client leaves.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" \
+        >"$dir/xvfb.log" 2>&1 &
+    ORVANE_XVFB_PID=$!
+    for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+    [ -s "$dir/display" ] || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; return 1; }
+    export DISPLAY=":$(head -n 1 "$dir/display")"
 }

@@ -37,7 +37,7 @@ ModelerApplication* ModelerApplication::Get() {
     return instance;
 }
 
-// The widgets belong to their groups and stay until the process ends right after this.
+// Deleting the window record deletes every widget with it.
 ModelerApplication::~ModelerApplication() {
     if (instance == this) instance = nullptr;
 }

@@ -105,6 +105,12 @@ ModelerWindow::ModelerWindow() {
     modelWindow->end();
 }
 
+ModelerWindow::~ModelerWindow() {
+    delete bitmapChooser;
+    delete modelWindow; // the view with it, and the view's camera with the view
+    delete mainWindow;
+}
+
 void ModelerWindow::Show() {
     mainWindow->show();
     modelWindow->show();

@@ -13,10 +13,15 @@ struct Fl_Menu_Item;
 class ModelerView;
 
 // The widgets of both top-level windows, and the menu and control-list commands that act
-// on them. The widgets belong to their FLTK groups; this record does not delete them.
+// on them. The widgets belong to their FLTK groups; the record deletes the two windows
+// (and with them every widget in them) and the last bitmap chooser when it goes, so the
+// program ends with nothing of its own left over and a leak check shows only real leaks.
 class ModelerWindow {
 public:
     ModelerWindow();
+    ~ModelerWindow();
+    ModelerWindow(const ModelerWindow&) = delete;
+    ModelerWindow& operator=(const ModelerWindow&) = delete;
 
     void Show();
     static void WindowClosed(Fl_Widget* window, void* data);
