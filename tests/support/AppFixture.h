@@ -25,15 +25,20 @@ protected:
     }
 
     // Shows both windows off-screen, so that redraw() requests show as damage. Tests clear
-    // the view's damage themselves before the step they check: off-screen windows get no
-    // expose events, so waiting for the toolkit to draw them proves nothing.
+    // the view's damage themselves before the step they check. The toolkit draws no window
+    // before the server's first expose event for it, and the packs lay out their children
+    // only when drawn: under load that event came after the check, and the pack had not
+    // placed a single slider yet.
     void showWindows() {
         for (Fl_Window* w : {window->mainWindow, window->modelWindow}) {
             w->border(0);
             w->position(-2000, -2000);
         }
         window->Show();
-        while (!window->view->shown() || !window->mainWindow->shown()) Fl::wait(0.01);
+        while (!window->view->shown() || !window->mainWindow->shown())
+            Fl::wait(0.01);
+        for (Fl_Window* w : {window->mainWindow, window->modelWindow})
+            w->wait_for_expose();
         Fl::check();
     }
 
