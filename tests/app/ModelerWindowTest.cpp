@@ -2,12 +2,14 @@
 
 #include "drawing/DrawSettings.h"
 #include "drawing/Shapes.h"
+#include "files/Bmp.h"
 #include "files/TempDir.h"
 #include "support/FileContents.h"
 #include "viewing/OrbitCamera.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Browser.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Scroll.H>
@@ -15,7 +17,11 @@
 #include <FL/gl.h>
 
 #include <cstdio>
+#include <memory>
+#include <set>
 #include <string>
+
+#include <unistd.h>
 
 TEST(ModelerWindow, BuildsBothWindowsWithTheirLayout) {
     ModelerWindow record;
@@ -243,6 +249,72 @@ TEST_F(ModelerWindowCommands, EscapeClosesNothing) {
     }
     EXPECT_TRUE(window->mainWindow->shown());
     EXPECT_TRUE(window->modelWindow->shown());
+}
+
+namespace {
+// What a person does in the "Save BMP File" chooser, done from inside the command's wait for
+// it: what the chooser looked like, then the answer.
+struct BitmapChooserVisit {
+    BitmapChooserVisit(ModelerWindow* window, const char* file) : window(window), file(file) {}
+
+    ModelerWindow* window;
+    const char* file; // the file to save, or null to cancel
+    std::string directory, pattern, title;
+    int type = -1, previewAfterTicking = -1;
+
+    static void look(void* data) {
+        BitmapChooserVisit& visit = *static_cast<BitmapChooserVisit*>(data);
+        Fl_File_Chooser* chooser = visit.window->bitmapChooser;
+        visit.directory = chooser->directory();
+        visit.pattern = chooser->filter();
+        visit.title = chooser->label();
+        visit.type = chooser->type();
+        chooser->preview(1); // the person ticks the preview box
+        Fl::add_timeout(0.05, answer, data);
+    }
+    static void answer(void* data) {
+        BitmapChooserVisit& visit = *static_cast<BitmapChooserVisit*>(data);
+        Fl_File_Chooser* chooser = visit.window->bitmapChooser;
+        visit.previewAfterTicking = chooser->preview();
+        chooser->value(visit.file ? visit.file : "");
+        chooser->hide();
+    }
+};
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+} // namespace
+
+// Every snapshot asks with a chooser of its own that starts in the working folder, even after
+// the previous one was taken elsewhere, and keeps its preview off.
+TEST_F(ModelerWindowCommands, SaveBitmapFileAsksWithANewChooserFromTheWorkingFolder) {
+    showWindows();
+    TempDir folder;
+    const std::string path = folder.path("view.bmp");
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+
+    BitmapChooserVisit visits[] = {{window, path.c_str()}, {window, nullptr}};
+    for (BitmapChooserVisit& visit : visits) {
+        SCOPED_TRACE(visit.file ? "saved" : "cancelled");
+        Fl::add_timeout(0.05, BitmapChooserVisit::look, &visit);
+        window->saveBitmapFile();
+        EXPECT_EQ(withoutTrailingSlash(visit.directory), here);
+        EXPECT_EQ(visit.pattern, "*.bmp");
+        EXPECT_EQ(visit.title, "Save BMP File");
+        EXPECT_EQ(visit.type, Fl_File_Chooser::CREATE);
+        EXPECT_EQ(visit.previewAfterTicking, 0);
+    }
+    // The first chooser went to the folder and saved there; the second was cancelled.
+    EXPECT_EQ(folder.names(), std::set<std::string>{"view.bmp"});
+    int width = 0, height = 0;
+    std::unique_ptr<unsigned char[]> pixels(loadBmp(path.c_str(), &width, &height));
+    EXPECT_TRUE(pixels);
+    EXPECT_EQ(width, window->view->w());
+    EXPECT_EQ(height, window->view->h());
 }
 
 TEST_F(ModelerWindowCommands, ExitHidesBothWindows) {
