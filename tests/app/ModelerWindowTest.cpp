@@ -64,6 +64,23 @@ TEST(ModelerWindow, BuildsBothWindowsWithTheirLayout) {
     EXPECT_FALSE(record.modelWindow->shown());
 }
 
+// The control list takes up what the main window gains, the slider pane keeps its width at
+// the right edge, and the view always fills the model window.
+TEST(ModelerWindow, ResizingStretchesTheControlListAndTheView) {
+    ModelerWindow record;
+    record.mainWindow->size(595, 426);
+    EXPECT_EQ(record.menuBar->w(), 595);
+    EXPECT_EQ(record.controlList->w(), 340);
+    EXPECT_EQ(record.controlList->h(), 400);
+    EXPECT_EQ(record.sliderScroll->x(), 345);
+    EXPECT_EQ(record.sliderScroll->w(), 250);
+    EXPECT_EQ(record.sliderScroll->h(), 400);
+
+    record.modelWindow->size(500, 401);
+    EXPECT_EQ(record.view->w(), 500);
+    EXPECT_EQ(record.view->h(), 400);
+}
+
 TEST(ModelerWindow, MenuTableHasTwentyRowsWithTheirMarks) {
     struct Row {
         const char* label;
