@@ -18,6 +18,7 @@
 #include <FL/fl_ask.H>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 // Menu bar and control list live in the main window, whose user data is the record.
@@ -38,6 +39,17 @@ template <DetailLevel Detail> void detailCommand(Fl_Widget* widget, void*) {
 }
 
 void controlListChanged(Fl_Widget* widget, void*) { windowOf(widget)->showSelectedControls(); }
+
+// An alert about the file at path. The toolkit draws what follows the last single '@' of a
+// label as a symbol, or drops it, so each '@' of the path is doubled: it draws "@@" as one.
+void alertAbout(const char* format, const char* path) {
+    std::string shown;
+    for (const char* c = path; *c; ++c) {
+        if (*c == '@') shown += '@';
+        shown += *c;
+    }
+    fl_alert(format, shown.c_str());
+}
 
 #define ITEM(label, callback, flags) {label, 0, callback, nullptr, flags, FL_NORMAL_LABEL, 0, 14, 0}
 #define SUBMENU(label) {label, 0, nullptr, nullptr, FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0}
@@ -174,7 +186,7 @@ void ModelerWindow::saveRaytracerFileAs(const char* path) {
     if (!view->showAndMakeCurrent()) {
         std::fprintf(stderr, "Error: the model view is not on screen, so %s was not written\n",
                      path);
-        fl_alert("Error writing file \"%s\".", path);
+        alertAbout("Error writing file \"%s\".", path);
         return;
     }
     if (!beginRayFile(path)) {
@@ -182,7 +194,7 @@ void ModelerWindow::saveRaytracerFileAs(const char* path) {
         return;
     }
     view->draw(); // every shape writes a record instead of drawing
-    if (!endRayFile()) fl_alert("Error writing file \"%s\".", path);
+    if (!endRayFile()) alertAbout("Error writing file \"%s\".", path);
 }
 
 void ModelerWindow::saveBitmapFile() {
@@ -198,14 +210,14 @@ void ModelerWindow::saveBitmapFile() {
     const char* path = bitmapChooser->value(1);
     if (!path) return;
     if (!saveSnapshot(*view, *modelWindow, path))
-        fl_alert("Could not write the bitmap file \"%s\".", path);
+        alertAbout("Could not write the bitmap file \"%s\".", path);
 }
 
 void ModelerWindow::savePositionFile() {
     const char* path = fl_file_chooser("Save .pos File", "*.pos", nullptr, 0);
     if (!path) return;
     if (!writePositionFile(path, *view->camera))
-        fl_alert("Could not write the position file \"%s\".", path);
+        alertAbout("Could not write the position file \"%s\".", path);
 }
 
 void ModelerWindow::openPositionFile() {
@@ -216,5 +228,5 @@ void ModelerWindow::openPositionFile() {
     if (result == PositionRead::Unreadable) return;
     view->redraw();
     if (result == PositionRead::NotPositionFile)
-        fl_alert("\"%s\" is not a position file. Nothing was changed.", path);
+        alertAbout("\"%s\" is not a position file. Nothing was changed.", path);
 }

@@ -14,6 +14,8 @@
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Value_Slider.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
 #include <FL/gl.h>
 
 #include <cstdio>
@@ -243,6 +245,53 @@ TEST_F(RayExportCommand, RecordsCarryTheViewsModelviewMatrix) {
     const std::string text = readFile(path);
     EXPECT_NE(text.find(rows + "scale(1.000000,1.000000,1.000000,sphere {\n"), std::string::npos)
         << text;
+}
+
+namespace {
+// The text of the alert that is open, read from inside its wait, and the alert closed.
+struct AlertReading {
+    std::string label;
+    int width = 0;      // as the toolkit draws the label
+    int plainWidth = 0; // of `expected`, every character drawn as itself
+    std::string expected;
+
+    static void read(void* data) {
+        AlertReading& reading = *static_cast<AlertReading*>(data);
+        Fl_Group* form = fl_message_icon()->parent();
+        for (int i = 0; i < form->children(); ++i) {
+            Fl_Widget* child = form->child(i);
+            if (child == fl_message_icon() || !child->label() || !child->visible()) continue;
+            if (std::string(child->label()).rfind("Error", 0) != 0) continue;
+            reading.label = child->label();
+            fl_font(child->labelfont(), child->labelsize());
+            int h = 0;
+            fl_measure(child->label(), reading.width, h, 1);
+            h = 0;
+            fl_measure(reading.expected.c_str(), reading.plainWidth, h, 0);
+        }
+        (form->as_window() ? form->as_window() : form->window())->hide();
+    }
+};
+} // namespace
+
+// The toolkit draws whatever follows a label's last single '@' as a symbol, or drops it: a
+// file named with one must still be named in full.
+TEST_F(RayExportCommand, AlertNamesAFileWithAnAtSignInFull) {
+    showWindows();
+    TempDir folder;
+    const std::string path = folder.path("pose@2x.ray");
+    AlertReading reading;
+    reading.expected = "Error writing file \"" + path + "\".";
+    Fl::add_timeout(0.05, AlertReading::read, &reading);
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit limit(100); // the disk fills up
+        window->saveRaytracerFileAs(path.c_str());
+    }
+    Fl::remove_timeout(AlertReading::read, &reading); // in case no alert came
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(reading.label, "") << "no alert";
+    EXPECT_EQ(reading.width, reading.plainWidth) << reading.label;
 }
 
 TEST_F(ModelerWindowCommands, CloseRequestOfEitherWindowHidesBoth) {
