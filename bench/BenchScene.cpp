@@ -94,6 +94,13 @@ void Paired::report(benchmark::State& state) const {
     state.counters["floor_min"] = *std::min_element(floor_.begin(), floor_.end()) * 1e3;
     state.counters["floor_max"] = *std::max_element(floor_.begin(), floor_.end()) * 1e3;
     state.counters["ratio"] = median(program_) / median(floor_);
+    for (const Series& series : variants_) {
+        state.counters[series.name + "_ms"] = median(series.times) * 1e3;
+        state.counters[series.name + "_min"] =
+            *std::min_element(series.times.begin(), series.times.end()) * 1e3;
+        state.counters[series.name + "_max"] =
+            *std::max_element(series.times.begin(), series.times.end()) * 1e3;
+    }
 }
 
 void writeAndSync(const std::string& path, const std::string& bytes) {

@@ -40,6 +40,12 @@ public:
         setIterationTime(state, program_.back());
     }
     template <typename Work> void floor(Work work) { floor_.push_back(seconds(work)); }
+    // Another way to the same result, between the two: `name` prefixes its counters.
+    template <typename Work> void variant(const std::string& name, Work work) {
+        for (Series& series : variants_)
+            if (series.name == name) return series.times.push_back(seconds(work));
+        variants_.push_back({name, {seconds(work)}});
+    }
     // Medians, ranges and the ratio of the medians, as counters of the benchmark.
     void report(benchmark::State& state) const;
 
@@ -50,7 +56,12 @@ private:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     static void setIterationTime(benchmark::State& state, double seconds);
+    struct Series {
+        std::string name;
+        std::vector<double> times;
+    };
     std::vector<double> program_, floor_;
+    std::vector<Series> variants_;
 };
 
 // Writes `bytes` to `path` with one write, then syncs and closes: what any command that

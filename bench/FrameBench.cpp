@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,20 +50,56 @@ extern "C" void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, G
         real(fovy, aspect, zNear, zFar);
 }
 
+// Every change of the modelview matrix ends the driver's batch; of the other calls the frame
+// makes between its primitives none does (bench/run's batch probe shows both; the driver
+// also ends a batch by itself every 64 strips or fans). While the floor is captured, each
+// matrix call leaves a mark in the feedback, so that the floor knows where the frame's
+// batches begin.
+#define ORVANE_MARKED(name, params, args)                                                          \
+    extern "C" void name params {                                                                  \
+        using Real = void(*) params;                                                               \
+        static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, #name));                  \
+        if (capturing) glPassThrough(0);                                                           \
+        real args;                                                                                 \
+    }
+ORVANE_MARKED(glPushMatrix, (), ())
+ORVANE_MARKED(glPopMatrix, (), ())
+ORVANE_MARKED(glLoadIdentity, (), ())
+ORVANE_MARKED(glTranslated, (GLdouble x, GLdouble y, GLdouble z), (x, y, z))
+ORVANE_MARKED(glScaled, (GLdouble x, GLdouble y, GLdouble z), (x, y, z))
+ORVANE_MARKED(glRotated, (GLdouble a, GLdouble x, GLdouble y, GLdouble z), (a, x, y, z))
+ORVANE_MARKED(glMultMatrixf, (const GLfloat* m), (m))
+ORVANE_MARKED(glMultMatrixd, (const GLdouble* m), (m))
+#undef ORVANE_MARKED
+
 namespace {
 // A frame's primitives as OpenGL assembled them, in eye coordinates, ready to draw again.
 class Floor {
 public:
     explicit Floor(ShadeMode style);
     ~Floor() { glDeleteBuffers(1, &buffer_); }
+    // All of them with one draw call.
     void draw() const;
+    // In the frame's batches, each begun by a change of the modelview matrix (one that
+    // leaves its numbers as they are), from the vertex buffer or in immediate mode: what
+    // the frame's batches cost the driver, and what sending each vertex by a call adds.
+    void drawBatched(bool immediate) const;
     size_t triangles() const { return mode_ == GL_TRIANGLES ? vertices_ / 3 : 0; }
     size_t lines() const { return mode_ == GL_LINES ? vertices_ / 2 : 0; }
+    size_t batches() const { return batches_.size(); }
 
 private:
+    void prepare() const;
+
+    struct Batch {
+        GLint first;
+        GLsizei count;
+    };
     GLuint buffer_ = 0;
     GLenum mode_ = GL_TRIANGLES;
     GLsizei vertices_ = 0;
+    std::vector<GLfloat> data_; // per vertex: position, normal
+    std::vector<Batch> batches_;
 };
 
 // Window coordinates of the capture back to eye coordinates.
@@ -85,7 +122,8 @@ Floor::Floor(ShadeMode style) {
         if (used < 0) feedback.resize(feedback.size() * 4);
     }
     mode_ = style == Wireframe ? GL_LINES : GL_TRIANGLES;
-    std::vector<GLfloat> data; // per vertex: position, normal
+    std::vector<GLfloat> data;    // per vertex: position, normal
+    std::vector<GLint> starts{0}; // of the batches, in vertices; may repeat
     const auto corner = [&](const float* window, const float* normal) {
         float eye[3];
         unproject(window, eye);
@@ -118,24 +156,66 @@ Floor::Floor(ShadeMode style) {
             corner(&feedback[i], up), corner(&feedback[i + 3], up);
             i += 6;
         } else if (token == GL_PASS_THROUGH_TOKEN) {
+            starts.push_back(GLint(data.size() / 6));
             i += 1;
         } else { // points, bitmaps, pixels: one vertex each; the frame draws none
             i += 3;
         }
     }
     vertices_ = GLsizei(data.size() / 6);
+    starts.push_back(vertices_);
+    for (size_t k = 0; k + 1 < starts.size(); ++k)
+        if (starts[k + 1] > starts[k]) batches_.push_back({starts[k], starts[k + 1] - starts[k]});
     glGenBuffers(1, &buffer_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(GLfloat), data.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    data_ = std::move(data); // for the batches in immediate mode
 }
 
-void Floor::draw() const {
+void Floor::prepare() const {
     prepareFrame(*view().camera, kWidth, kHeight, false);
     glLoadIdentity(); // the vertices are in eye coordinates
     materialAmbient(0.1f, 0.1f, 0.1f);
     materialDiffuse(0.2f, 0.7f, 0.5f);
     applyShadeMode();
+}
+
+void Floor::drawBatched(bool immediate) const {
+    prepare();
+    if (!immediate) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 6 * sizeof(GLfloat), nullptr);
+        glNormalPointer(GL_FLOAT, 6 * sizeof(GLfloat),
+                        reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+    }
+    for (const Batch& batch : batches_) {
+        // Ends the batch as the frame's matrix changes do, and leaves the matrix as it is
+        // (Mesa skips a multiplication by the identity matrix without ending the batch).
+        glTranslated(0, 0, 0);
+        if (immediate) {
+            glBegin(mode_);
+            const GLfloat* v = &data_[6 * size_t(batch.first)];
+            for (GLsizei k = 0; k < batch.count; ++k, v += 6) {
+                glNormal3fv(v + 3);
+                glVertex3fv(v);
+            }
+            glEnd();
+        } else {
+            glDrawArrays(mode_, batch.first, batch.count);
+        }
+    }
+    if (!immediate) {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+}
+
+void Floor::draw() const {
+    prepare();
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -164,8 +244,17 @@ void Frame(benchmark::State& state) {
             floor.draw();
             glFinish();
         });
+        times.variant("batched", [&] {
+            floor.drawBatched(false);
+            glFinish();
+        });
+        times.variant("immediate", [&] {
+            floor.drawBatched(true);
+            glFinish();
+        });
     }
     times.report(state);
+    state.counters["batches"] = double(floor.batches());
     state.counters["triangles"] = double(floor.triangles());
     state.counters["lines"] = double(floor.lines());
     state.SetLabel(describe(detail, style, switches));

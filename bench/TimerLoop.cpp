@@ -1,7 +1,8 @@
 // The Animate timer's loop on its own: a window whose draw() takes as long as a frame, marked
 // for redrawing by a 0.025-second timer re-armed in its callback, the way the application's
-// TimerTick re-arms itself. Prints frames a second and the idle time per frame, for
-// Fl::add_timeout and for Fl::repeat_timeout: orvane-timer-loop FRAME_MS [SECONDS]
+// TimerTick re-arms itself. Prints frames a second, the idle time per frame and the timer's
+// calls per frame, for Fl::add_timeout and for Fl::repeat_timeout:
+// orvane-timer-loop FRAME_MS [SECONDS]
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -20,6 +21,7 @@ double seconds(Clock::time_point since) {
 double frameSeconds = 0.112;
 bool repeat = false;
 int frames = 0;
+int ticks = 0;
 double busy = 0;
 
 class FrameWindow : public Fl_Window {
@@ -36,6 +38,7 @@ public:
 FrameWindow* window = nullptr;
 
 void tick(void*) {
+    ++ticks;
     window->redraw();
     if (repeat)
         Fl::repeat_timeout(0.025, tick, nullptr);
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     for (const bool useRepeat : {false, true}) {
         repeat = useRepeat;
         frames = 0;
+        ticks = 0;
         busy = 0;
         Fl::add_timeout(0.0, tick, nullptr);
         const Clock::time_point start = Clock::now();
@@ -65,8 +69,9 @@ int main(int argc, char** argv) {
             Fl::wait(1e20);
         Fl::remove_timeout(tick, nullptr);
         const double total = seconds(start);
-        std::printf("%s %.0f %.2f %.1f\n", useRepeat ? "repeat_timeout" : "add_timeout",
-                    frameSeconds * 1000, frames / total, (total - busy) / frames * 1000);
+        std::printf("%s %.0f %.2f %.1f %.2f\n", useRepeat ? "repeat_timeout" : "add_timeout",
+                    frameSeconds * 1000, frames / total, (total - busy) / frames * 1000,
+                    double(ticks) / frames);
     }
     return 0;
 }

@@ -23,9 +23,9 @@ def ms(v):
 
 
 def spread(b, prefix):
-    med, lo, hi = b.get(prefix + "ms" if prefix else "ms"), None, None
+    """The median and range of one series: the program's ('') or a floor's ('floor', ...)."""
     if prefix:
-        med, lo, hi = b["floor_ms"], b["floor_min"], b["floor_max"]
+        med, lo, hi = b[prefix + "_ms"], b[prefix + "_min"], b[prefix + "_max"]
     else:
         med, lo, hi = b["ms"], b["ms_min"], b["ms_max"]
     return f"{ms(med)} ({ms(lo)}–{ms(hi)})"
@@ -62,15 +62,60 @@ out = ["# Benchmark report", "", "## Machine", ""] + machine() + [""]
 frames = [b for b in rows if b["name"].startswith("Frame/")]
 if frames:
     out += ["## Frames (340 × 296): the view's draw, then glFinish, beside its floor", "",
-            "Medians of the frames of one benchmark, the range in parentheses, ms.", "",
-            "| detail | style | switches | primitives to GL | program | floor | program ÷ floor |",
-            "|---|---|---|---|---|---|---|"]
+            "Medians of the frames of one benchmark, the range in parentheses, ms. Floor: the "
+            "frame's own primitives with one draw call from one vertex buffer. Batched: the same "
+            "vertex buffer drawn in the frame's batches (one draw call after each change of the "
+            "modelview matrix, where the frame's batches end). Immediate: the same batches sent "
+            "vertex by vertex between glBegin and glEnd, as separate triangles (the frame's "
+            "quadrics send strips, which share vertices).", "",
+            "| detail | style | switches | primitives to GL | batches | program | floor | "
+            "program ÷ floor | batched | immediate |",
+            "|---|---|---|---|---|---|---|---|---|---|"]
     for b in frames:
         detail, style, switches = b["label"].split("/")
         prims = (f"{int(b['triangles']):,} triangles" if b.get("triangles")
                  else f"{int(b['lines']):,} lines")
-        out.append(f"| {detail} | {style} | {switches} | {prims} | {spread(b, '')} | "
-                   f"{spread(b, 'floor')} | {b['ratio']:.2f} |")
+        out.append(f"| {detail} | {style} | {switches} | {prims} | {int(b['batches']):,} | "
+                   f"{spread(b, '')} | {spread(b, 'floor')} | **{b['ratio']:.2f}** | "
+                   f"{spread(b, 'batched')} | {spread(b, 'immediate')} |")
+    out.append("")
+    out += ["### What one batch costs", "",
+            "(batched − floor) ÷ batches, from the medians above.", "",
+            "| detail | style | switches | batches | µs a batch |", "|---|---|---|---|---|"]
+    for b in frames:
+        if b["label"].endswith("/fire"):
+            detail, style, switches = b["label"].split("/")
+            each = (b["batched_ms"] - b["floor_ms"]) / b["batches"] * 1000
+            out.append(f"| {detail} | {style} | {switches} | {int(b['batches']):,} | {each:.2f} |")
+    out.append("")
+
+batches = os.path.join(results, "batches.txt")
+if os.path.exists(batches):
+    between, per_frame = [], []
+    for line in open(batches):
+        parts = line.split()
+        if len(parts) == 3 and parts[0] == "between":
+            between.append((parts[1], int(parts[2])))
+        elif len(parts) == 3 and parts[0] == "frame":
+            per_frame.append((parts[1], int(parts[2])))
+    names = {"none": "nothing", "normal": "glNormal3d", "shade-mode":
+             "glPolygonMode and glShadeModel (unchanged)", "material":
+             "glMaterialfv (a new colour each time)", "colour": "glColor3fv (a new colour each time)",
+             "rotate": "glRotated", "translate": "glTranslated",
+             "strip": "nothing, 1000 quad strips instead (as GLU sends)"}
+    out += ["## The driver's batches (Mesa's call trace, GALLIUM_TRACE)", "",
+            "Draw calls that reach llvmpipe for 1000 single-triangle glBegin/glEnd blocks with "
+            "one call between each two (orvane-batch-probe between CALL):", "",
+            "| between the blocks | draws |", "|---|---|"]
+    for name, draws in between:
+        out.append(f"| {names.get(name, name)} | {draws:,} |")
+    out += ["", "Draw calls of one frame, Normal style (orvane-batch-probe frame DETAIL 1 SWITCHES):",
+            "", "| detail | switches | draws |", "|---|---|---|"]
+    details = ["High", "Medium", "Low", "Poor"]
+    switch_names = ["off", "dodecahedron", "fire"]
+    for key, draws in per_frame:
+        d, _, sw = key.split("/")
+        out.append(f"| {details[int(d)]} | {switch_names[int(sw)]} | {draws:,} |")
     out.append("")
 
 files = [b for b in rows if b["name"].split("/")[0] in
@@ -118,7 +163,7 @@ if profiles:
             "| frame | instructions | project's code | GLU | GL driver | other (libc, libm, toolkit) |",
             "|---|---|---|---|---|---|"]
     for title, p in profiles:
-        out.append(f"| {title} | {p['instructions']:,} | {100 * p['project']:.1f} % | "
+        out.append(f"| {title} | {p['instructions']:,} | {100 * p['project']:.2f} % | "
                    f"{100 * p['GLU']:.1f} % | {100 * p['driver']:.1f} % | {100 * p['other']:.1f} % |")
     out.append("")
 
@@ -142,12 +187,13 @@ timer = os.path.join(results, "timer.txt")
 if os.path.exists(timer):
     out += ["## The Animate timer's loop (orvane-timer-loop, Xvfb)", "",
             "A window whose draw takes FRAME ms, marked for redrawing by the 0.025 s timer.", "",
-            "| re-armed with | frame ms | frames a second | idle ms per frame |",
-            "|---|---|---|---|"]
+            "| re-armed with | frame ms | frames a second | idle ms per frame | "
+            "timer calls per frame |",
+            "|---|---|---|---|---|"]
     for line in open(timer):
         parts = line.split()
-        if len(parts) == 4:
-            out.append(f"| Fl::{parts[0]} | {parts[1]} | {parts[2]} | {parts[3]} |")
+        if len(parts) == 5:
+            out.append(f"| Fl::{parts[0]} | {parts[1]} | {parts[2]} | {parts[3]} | {parts[4]} |")
     out.append("")
 
 print("\n".join(out))
