@@ -54,19 +54,21 @@ bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) 
     const int64_t stride = strideOf(width);
     const int64_t rowBytes = 3 * int64_t(width);
 
+    // BITMAPFILEHEADER, then BITMAPINFOHEADER. bfReserved1 and bfReserved2, biCompression
+    // (BI_RGB: none), biSizeImage (0 is allowed uncompressed), biClrUsed and biClrImportant
+    // stay 0.
     unsigned char header[kHeadersSize] = {};
-    header[0] = 'B';
+    header[0] = 'B'; // bfType
     header[1] = 'M';
     put32(header + 2, uint32_t(kHeadersSize + stride * height)); // bfSize
     put32(header + 10, kHeadersSize);                            // bfOffBits
     put32(header + 14, kInfoHeaderSize);                         // biSize
-    put32(header + 18, uint32_t(width));
-    put32(header + 22, uint32_t(height)); // positive: bottom row first
+    put32(header + 18, uint32_t(width));                         // biWidth
+    put32(header + 22, uint32_t(height)); // biHeight, positive: bottom row first
     put16(header + 26, 1);                // biPlanes
     put16(header + 28, 24);               // biBitCount
-    put32(header + 38, kPixelsPerMeter);
-    put32(header + 42, kPixelsPerMeter);
-    // Compression (none), image size (0 is allowed uncompressed) and colour counts stay 0.
+    put32(header + 38, kPixelsPerMeter);  // biXPelsPerMeter
+    put32(header + 42, kPixelsPerMeter);  // biYPelsPerMeter
 
     ReplacingFile file(path);
     std::FILE* out = file.stream();
@@ -93,16 +95,17 @@ unsigned char* loadBmp(const char* path, int* width, int* height) {
 
     unsigned char header[kHeadersSize];
     if (std::fread(header, 1, sizeof header, in) != sizeof header) return nullptr;
-    if (header[0] != 'B' || header[1] != 'M') return nullptr;
-    if (get16(header + 28) != 24) return nullptr;
+    if (header[0] != 'B' || header[1] != 'M') return nullptr; // bfType
+    if (get16(header + 28) != 24) return nullptr;             // biBitCount
+    // biWidth and biHeight; a negative height would be a top-down file.
     const int64_t w = int32_t(get32(header + 18));
-    const int64_t h = int32_t(get32(header + 22)); // negative would be a top-down file
+    const int64_t h = int32_t(get32(header + 22));
     if (w <= 0 || h <= 0 || w > kBmpMaxSide || h > kBmpMaxSide) return nullptr;
 
     // The file is untrusted: the pixel block must lie wholly inside it, after the headers,
     // before anything is allocated for it. Bounded sides keep these products far from
     // overflow.
-    const int64_t offset = get32(header + 10);
+    const int64_t offset = get32(header + 10); // bfOffBits
     const int64_t stride = strideOf(w);
     const int64_t size = stride * h;
     struct stat info;
