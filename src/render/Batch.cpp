@@ -11,6 +11,7 @@
 #include "render/OffscreenContext.h"
 #include "render/RenderOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -199,6 +200,10 @@ public:
         else
             std::fprintf(stderr, "%d s left\033[K", left);
     }
+    // Clears the line shown, if any, for a line of other text; the next frame shows it again.
+    void makeRoom() {
+        if (shown_ && done_ > 0 && !ended_) std::fputs("\r\033[K", stderr);
+    }
     // Ends the line shown, if any, for good: what follows gets lines of its own.
     void endLine() {
         if (shown_ && done_ > 0 && !ended_) std::fputc('\n', stderr);
@@ -267,16 +272,34 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
             kill(child, SIGTERM);
     };
     if (failed) stopAll();
-    std::string problem; // what the workers said, of which only the first line is shown
+    // What the workers print, line by line. Their own problems begin with "Error: ": the
+    // first is shown and stops the others. Any other line is a library's (Mesa's, asked for
+    // with EGL_LOG_LEVEL, or warning of a driver it could not open and did without): passed
+    // on as it is, it neither fails the run nor hides the problem that may follow it.
+    std::string said;
     bool reported = false;
     auto report = [&](bool whole) {
-        const std::string::size_type end = problem.find('\n');
-        if (reported || (end == std::string::npos && !whole) || problem.empty()) return;
-        progress.endLine();
-        std::fprintf(stderr, "%s\n", problem.substr(0, end).c_str());
-        reported = true;
-        failed = true;
-        stopAll();
+        std::string::size_type start = 0;
+        while (start < said.size()) {
+            std::string::size_type end = said.find('\n', start);
+            if (end == std::string::npos) {
+                if (!whole) break;
+                end = said.size();
+            }
+            const std::string line = said.substr(start, end - start);
+            start = end + 1;
+            if (line.rfind("Error: ", 0) == 0) {
+                if (reported) continue;
+                progress.endLine();
+                reported = true;
+                failed = true;
+                stopAll();
+            } else {
+                progress.makeRoom();
+            }
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        said.erase(0, std::min(start, said.size()));
     };
     pollfd watched[2] = {{channel[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
     for (int open = 2; open > 0;) {
@@ -299,7 +322,7 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
                 continue;
             }
             if (source.fd == errors[0]) {
-                problem.append(bytes, size_t(n));
+                said.append(bytes, size_t(n));
                 report(false);
                 continue;
             }

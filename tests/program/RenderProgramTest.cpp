@@ -369,6 +369,33 @@ TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
     }
 }
 
+// Mesa prints notices of its own on stderr when asked to (EGL_LOG_LEVEL), and warnings on
+// machines where it falls back from a driver it cannot open. They are passed on as they
+// are: they fail no run, and a run that does fail still says why in its own line.
+TEST_F(Render, LibraryNoticesArePassedOnAndFailNoRun) {
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const std::string folder = std::string("jobs") + jobs;
+        const RenderRun run = runRenderer({"--animation", "0:3", "--size", "32x24", "--png",
+                                           folder + "/f.png", "--jobs", jobs, "--quiet"},
+                                          work.path(), {}, {"EGL_LOG_LEVEL=debug"});
+        EXPECT_TRUE(run.succeeded()) << run.describe();
+        EXPECT_EQ(
+            entriesUnder(file(folder)),
+            (std::vector<std::string>{"f-0000.png", "f-0001.png", "f-0002.png", "f-0003.png"}));
+        EXPECT_NE(run.err.find("libEGL debug: "), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+    }
+
+    // No driver where Mesa looks for one: its warning first, then the renderer's own line.
+    const RenderRun failed =
+        runRenderer({"--png", "none.png"}, work.path(), {}, {"LIBGL_DRIVERS_PATH=/nonexistent"});
+    EXPECT_TRUE(failed.status.exited && failed.status.code == 1) << failed.describe();
+    EXPECT_NE(failed.err.find("\nError: no offscreen OpenGL context: "), std::string::npos)
+        << failed.err;
+    EXPECT_FALSE(fs::exists(file("none.png")));
+}
+
 // Progress on a terminal, rewritten in place; nothing with --quiet, and nothing when stderr
 // is not a terminal (every other test here checks that stderr stays empty).
 TEST_F(Render, ShowsProgressOnATerminalOnly) {
