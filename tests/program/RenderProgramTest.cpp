@@ -475,6 +475,20 @@ TEST_F(Render, HelpAndVersion) {
     EXPECT_TRUE(version.succeeded()) << version.describe();
     EXPECT_EQ(version.out.rfind("orvane-render ", 0), 0u) << version.out;
     EXPECT_EQ(entriesUnder(work.path()), std::vector<std::string>{});
+
+    // The manual page is made from this text: on a full disk it must not come out cut short
+    // with the run reported a success.
+    for (const char* option : {"--help", "--version"}) {
+        std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" > /dev/full", "full"};
+        for (const std::string& arg : rendererCommand({option}, work.path()))
+            argv.push_back(arg);
+        const CommandResult full = runCommand(argv, {}, 20);
+        EXPECT_TRUE(full.status.exited && full.status.code == 1)
+            << option << ": " << full.status.describe();
+        EXPECT_EQ(full.output,
+                  "Error: couldn't write to the standard output: No space left on device\n")
+            << option;
+    }
 }
 
 } // namespace
