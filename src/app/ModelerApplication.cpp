@@ -108,6 +108,11 @@ int ModelerApplication::Run() {
         return -1;
     }
     Fl::visual(FL_DOUBLE);
+    // The toolkit only says "Insufficient GL support" once the window is shown, and goes on
+    // with an empty window.
+    if (!ModelerView::displayOffersOpenGL())
+        std::fprintf(stderr, "Error: the display offers no OpenGL, so the \"Model\" window "
+                             "cannot show the creature\n");
     installMenuKeyGuard();
     window->Show();
     Fl::add_timeout(0.0, TimerTick, nullptr);

@@ -183,9 +183,7 @@ void ModelerWindow::saveRaytracerFile() {
 void ModelerWindow::saveRaytracerFileAs(const char* path) {
     // The records carry the modelview matrix of the view's own context, which must exist and
     // be current: checked before the file is touched.
-    if (!view->showAndMakeCurrent()) {
-        std::fprintf(stderr, "Error: the model view is not on screen, so %s was not written\n",
-                     path);
+    if (!view->showAndMakeCurrent(path)) {
         alertAbout("Error writing file \"%s\".", path);
         return;
     }

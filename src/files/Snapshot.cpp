@@ -13,11 +13,7 @@ bool saveSnapshot(ModelerView& view, Fl_Window& modelWindow, const char* path) {
     const int w = view.w();
     const int h = view.h();
     modelWindow.show(); // raises it, and brings it back if it was minimised
-    if (!view.showAndMakeCurrent()) {
-        std::fprintf(stderr, "Error: the model view is not on screen, so %s was not written\n",
-                     path ? path : "");
-        return false;
-    }
+    if (!view.showAndMakeCurrent(path)) return false;
 
     // A fresh frame into the back buffer, not swapped: the screen keeps the previous one.
     view.draw();

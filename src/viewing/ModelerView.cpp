@@ -6,6 +6,8 @@
 #include <FL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdio>
+
 namespace {
 // Directional lights (w = 0), set under the viewing transformation so they stay fixed in
 // the world as the camera turns.
@@ -46,11 +48,22 @@ int ModelerView::handle(int event) {
 
 // The GL subwindow is shown on its own; make_current() on one that has never been shown
 // has no window to bind to.
-bool ModelerView::showAndMakeCurrent() {
+bool ModelerView::showAndMakeCurrent(const char* path) {
     show();
-    if (!shown()) return false;
+    if (!shown()) {
+        std::fprintf(stderr, "Error: %s, so %s was not written\n",
+                     displayOffersOpenGL() ? "the model view is not on screen"
+                                           : "the display offers no OpenGL",
+                     path ? path : "");
+        return false;
+    }
     make_current();
     return true;
+}
+
+// The view's own mode: RGB, double-buffered, with a depth buffer.
+bool ModelerView::displayOffersOpenGL() {
+    return Fl_Gl_Window::can_do(FL_RGB | FL_DOUBLE | FL_DEPTH) != 0;
 }
 
 void ModelerView::draw() { prepareFrame(*camera, w(), h(), !valid()); }

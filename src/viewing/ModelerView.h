@@ -14,10 +14,14 @@ public:
 
     void draw() override;
     int handle(int event) override;
-    // For a frame drawn outside the toolkit's repaint (the snapshot, the ray export): shows
-    // the view and makes its GL context current. False when it could not be shown (its
-    // window never was): then it has no context, and nothing drawn or read would be its own.
-    bool showAndMakeCurrent();
+    // For a frame drawn outside the toolkit's repaint to be saved as `path` (the snapshot,
+    // the ray export): shows the view and makes its GL context current. False when it could
+    // not be shown (its window never was, or the display offers no OpenGL), after a line on
+    // stderr that says why and names the file: then the view has no context, and nothing
+    // drawn or read would be its own.
+    bool showAndMakeCurrent(const char* path);
+    // Whether the display can give this view a GL context at all.
+    static bool displayOffersOpenGL();
 
     OrbitCamera* camera; // owned
 };

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -357,6 +358,41 @@ TEST_F(Files, UnusablePositionFilesChangeNothing) {
     modeler.closeWindow(modeler.mainWindow());
     const std::optional<ExitStatus> status = modeler.waitForExit(10.0);
     ASSERT_TRUE(status) << "the program still runs after its close button";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
+}
+
+// A display without OpenGL (a remote one, a plain VNC server): the "Model" window cannot
+// show the creature, and the program says so, and why each save that needs the picture
+// writes nothing; the position file, which needs none, is still saved.
+TEST(FilesWithoutOpenGL, SavesOfThePictureSayTheDisplayHasNoOpenGL) {
+    XServer server(XServer::WindowManager::Openbox, XServer::OpenGL::Absent);
+    Modeler modeler(server);
+    waitUntil([&] { return modeler.stderrText().find("no OpenGL") != std::string::npos; }, 10);
+    EXPECT_NE(modeler.stderrText().find("Error: the display offers no OpenGL, so the \"Model\" "
+                                        "window cannot show the creature\n"),
+              std::string::npos)
+        << modeler.stderrText();
+
+    for (const auto& [item, title, name] :
+         {std::tuple{"Save Bitmap File", "Save BMP File", "view.bmp"},
+          std::tuple{"Save Raytracer File", "Save RAY File", "scene.ray"}}) {
+        SCOPED_TRACE(item);
+        const size_t printed = modeler.stderrText().size();
+        modeler.pickMenuItem("File", item);
+        modeler.typeFileName(modeler.waitForWindow(title), name);
+        modeler.dismissAlert(modeler.waitForAlert());
+        const std::string line = "Error: the display offers no OpenGL, so " +
+                                 modeler.workFile(name) + " was not written\n";
+        EXPECT_NE(modeler.stderrText().find(line, printed), std::string::npos)
+            << modeler.stderrText();
+        EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{});
+    }
+
+    files::run(modeler, files::SavePosition, "pose.pos");
+    EXPECT_TRUE(files::waitForFile(modeler.workFile("pose.pos")));
+    modeler.pickMenuItem("File", "Exit");
+    const std::optional<ExitStatus> status = modeler.waitForExit();
+    ASSERT_TRUE(status) << "the program still runs";
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
 }
 

@@ -130,7 +130,7 @@ void sendToRoot(Display* display, Window window, const char* message, long l0, l
 
 } // namespace
 
-XServer::XServer(WindowManager manager) : dir_("orvane-xserver") {
+XServer::XServer(WindowManager manager, OpenGL gl) : dir_("orvane-xserver") {
     XSetErrorHandler(ignoreXErrors);
 
     int pipeFds[2];
@@ -140,12 +140,15 @@ XServer::XServer(WindowManager manager) : dir_("orvane-xserver") {
     xvfbOptions.fd3 = pipeFds[1];
     // -displayfd: Xvfb picks a free display number itself and reports it, so parallel tests
     // never race for one. -noreset: it must not reset when its last client disconnects.
-    xvfb_ = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
-                                 std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) +
-                                     "x24",
-                                 "-nolisten", "tcp", "-noreset"},
-        xvfbOptions);
+    const std::string screen =
+        std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24";
+    std::vector<std::string> xvfb = {"Xvfb", "-displayfd", "3",   "-screen", "0",
+                                     screen, "-nolisten",  "tcp", "-noreset"};
+    if (gl == OpenGL::Absent) {
+        xvfb.push_back("-extension");
+        xvfb.push_back("GLX");
+    }
+    xvfb_ = std::make_unique<Process>(xvfb, xvfbOptions);
     close(pipeFds[1]);
     std::string number = readDisplayNumber(pipeFds[0], 10.0);
     close(pipeFds[0]);

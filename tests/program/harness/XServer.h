@@ -20,11 +20,14 @@ public:
     static constexpr int ScreenHeight = 1024;
 
     enum class WindowManager { Openbox, Absent };
+    // Absent: a server without the GLX extension, as a remote display or a plain VNC server
+    // may be, on which no window can show OpenGL.
+    enum class OpenGL { Offered, Absent };
     // Starts the server and, unless told otherwise, the window manager, and waits until it
     // runs; throws HarnessFailure. Without a window manager the harness does the manager's
     // part itself: it gives the focus with XSetInputFocus and closes a window by sending it
     // WM_DELETE_WINDOW, as a manager's close button does.
-    explicit XServer(WindowManager manager = WindowManager::Openbox);
+    explicit XServer(WindowManager manager = WindowManager::Openbox, OpenGL gl = OpenGL::Offered);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
