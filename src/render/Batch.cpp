@@ -26,7 +26,8 @@
 #include <unistd.h>
 
 namespace {
-// Set by SIGINT or SIGTERM: the frame being written is finished, no other one is begun.
+// Set by SIGINT, SIGTERM or SIGHUP (the terminal of a long run closed, which signals the
+// workers too): the frame being written is finished, no other one is begun.
 volatile std::sig_atomic_t stopSignal = 0;
 void stopSoon(int signal) {
     stopSignal = signal;
@@ -39,8 +40,13 @@ void stopOnSignals() {
     struct sigaction action = {};
     action.sa_handler = stopSoon;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A signal ignored on the way in stays ignored: nohup's hang-up, and Ctrl-C for a run a
+    // script started in the background.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous;
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 struct Output {

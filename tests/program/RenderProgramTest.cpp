@@ -334,11 +334,20 @@ TEST_F(Render, WritesIntoANamedPipeAProgramReads) {
     EXPECT_SAME_FILE(file("copy.png"), file("plain.png"));
 }
 
-// Stopped part-way by Ctrl-C, a run finishes the frames it is writing and begins no other:
-// every file left is whole, and no temporary file is.
+// Stopped part-way, a run finishes the frames it is writing and begins no other: every file
+// left is whole, and no temporary file is. The signal goes to the renderer alone (kill), or
+// to it and its workers, as a terminal sends Ctrl-C or, when it is closed, a hang-up.
 TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
-    for (const char* jobs : {"1", "3"}) {
-        SCOPED_TRACE(std::string("--jobs ") + jobs);
+    struct Stop {
+        const char* jobs;
+        int signal;
+        bool wholeGroup;
+    };
+    for (const Stop& stop : {Stop{"1", SIGINT, false}, Stop{"3", SIGINT, false},
+                             Stop{"3", SIGINT, true}, Stop{"3", SIGHUP, true}}) {
+        const char* jobs = stop.jobs;
+        SCOPED_TRACE(std::string("--jobs ") + jobs + ", signal " + std::to_string(stop.signal) +
+                     (stop.wholeGroup ? " to the whole group" : ""));
         TempDir folder("orvane-render-stop");
         const std::vector<std::string> argv = rendererCommand(
             {"--animation", "0:200", "--quality", "high", "--png", "f.png", "--jobs", jobs},
@@ -348,11 +357,15 @@ TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
         options.stderrPath = folder.file("stderr");
         Process process(argv, options);
         ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.file("f-0001.png")); }, 60));
-        // The renderer runs under env, which execs it: the same process.
-        kill(process.pid(), SIGINT);
+        // The renderer runs under env, which execs it: the same process, which leads the
+        // group of its own that the harness starts it in.
+        if (stop.wholeGroup)
+            killpg(process.pid(), stop.signal);
+        else
+            kill(process.pid(), stop.signal);
         const std::optional<ExitStatus> status = process.waitForExit(60);
         ASSERT_TRUE(status);
-        EXPECT_TRUE(status->exited && status->code == 128 + SIGINT) << status->describe();
+        EXPECT_TRUE(status->exited && status->code == 128 + stop.signal) << status->describe();
         const std::string err = readFile(folder.file("stderr"));
         EXPECT_EQ(err.rfind("Error: stopped by a signal after ", 0), 0u) << err;
 
@@ -367,6 +380,23 @@ TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
         EXPECT_GE(frames, 2);
         EXPECT_LT(frames, 201);
     }
+
+    // Under nohup a hang-up is ignored, and the run goes on to its end.
+    TempDir folder("orvane-render-nohup");
+    const std::vector<std::string> argv = rendererCommand(
+        {"--animation", "0:20", "--quality", "high", "--png", "f.png", "--jobs", "3"},
+        folder.path(), {"nohup"});
+    LaunchOptions options;
+    options.workDir = folder.path();
+    options.stderrPath = folder.file("stderr");
+    Process process(argv, options);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.file("f-0001.png")); }, 60));
+    killpg(process.pid(), SIGHUP);
+    const std::optional<ExitStatus> status = process.waitForExit(60);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe() << "\n"
+                                                     << readFile(folder.file("stderr"));
+    EXPECT_TRUE(fs::exists(folder.file("f-0020.png")));
 }
 
 // Mesa prints notices of its own on stderr when asked to (EGL_LOG_LEVEL), and warnings on
