@@ -8,6 +8,7 @@
 #include "files/Snapshot.h"
 #include "render/FrameCapture.h"
 #include "viewing/ModelerView.h"
+#include "viewing/OrbitCamera.h"
 
 #include <FL/gl.h>
 
@@ -65,9 +66,18 @@ bool HeadlessScene::exportRay(const char* path, int width, int height) {
 }
 
 bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
+    // The mesh is the creature's, in its own frame, which no camera changes; so it is
+    // recorded through the start-up camera, and a far one (a huge dolly, the look-at point
+    // far off) cannot round corners together on their way into the view and back.
+    OrbitCamera& camera = *view_->camera;
+    const OrbitCamera posed = camera;
+    camera = OrbitCamera();
     // The frame set-up leaves the viewing transformation alone on the modelview matrix.
-    prepareFrame(*view_->camera, width, height, false);
-    double camera[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
-    return FrameCapture::capture([&] { view_->drawFrame(width, height, false); }, camera, mesh);
+    prepareFrame(camera, width, height, false);
+    double view[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, view);
+    const bool captured =
+        FrameCapture::capture([&] { view_->drawFrame(width, height, false); }, view, mesh);
+    camera = posed;
+    return captured;
 }

@@ -90,6 +90,29 @@ TEST_F(MeshExport, CombinesWithEveryOptionAndNumbersItsFramesAsThePictures) {
     EXPECT_EQ(report.errors + report.warnings, 0) << report.text;
 }
 
+// The mesh is the creature in its own frame: the camera of the pose file does not change a
+// single number of it, not even a camera far from the creature, through which the corners
+// would lose their digits on the way there and back.
+TEST_F(MeshExport, IsTheSameWhateverTheCamera) {
+    const std::vector<std::string> common = {"--quality", "poor", "--set", "Tail=5"};
+    auto meshWith = [&](const std::string& camera) {
+        writeFile(file("camera.pos"), camera + "\n");
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--pose", "camera.pos", "--gltf", "mesh.glb"});
+        renderSilently(args);
+        return glbTriangles("mesh.glb");
+    };
+    const std::vector<MeshTriangle> start =
+        meshWith("0.200000 3.141593 -20.000000 0.000000 0.000000 0.000000 0.000000");
+    EXPECT_GT(start.size(), 60000u);
+    for (const char* camera : {"0.700000 1.000000 -30.000000 0.000000 3.000000 1.000000 2.000000",
+                               "0.200000 3.141593 -20000.000000 0.000000 300.000000 -200.000000 "
+                               "100.000000"}) {
+        SCOPED_TRACE(camera);
+        EXPECT_TRUE(meshWith(camera) == start);
+    }
+}
+
 TEST_F(MeshExport, EveryFailureIsOneLineAStatusAndNoFile) {
     auto locked = [](const std::string& folder) {
         fs::create_directory(folder + "/locked");
