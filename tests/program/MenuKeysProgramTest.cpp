@@ -56,13 +56,20 @@ Point pointOf(const Modeler& modeler, Place place) {
 }
 
 // Sequences pressed into one open menu. Each key is there alone or after a key that leaves
-// the menu in another state: Up keeps it without a place, the others give it one again.
+// the menu in another state: Up keeps it without a place, the others give it one again,
+// except Tab past the end of the last menu, after which Up crashed.
 const std::vector<std::vector<std::string>> keySequences = {
-    {"BackSpace"},          {"shift+Tab"},
-    {"ISO_Left_Tab"},       {"ctrl+BackSpace"},
-    {"Up", "BackSpace"},    {"Tab", "BackSpace"},
-    {"Down", "shift+Tab"},  {"Left", "BackSpace"},
-    {"Right", "shift+Tab"}, {"Home", "End", "Prior", "Next", "BackSpace"},
+    {"BackSpace"},
+    {"shift+Tab"},
+    {"ISO_Left_Tab"},
+    {"ctrl+BackSpace"},
+    {"Up", "BackSpace"},
+    {"Tab", "BackSpace"},
+    {"Tab", "Up"},
+    {"Down", "shift+Tab"},
+    {"Left", "BackSpace"},
+    {"Right", "shift+Tab"},
+    {"Home", "End", "Prior", "Next", "BackSpace"},
 };
 
 std::string joined(const std::vector<std::string>& keys) {
