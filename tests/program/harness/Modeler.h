@@ -35,6 +35,7 @@ public:
 
     // ---- The process ----
     bool running();
+    pid_t pid() const { return process_->pid(); }
     // How the program ended; nothing if it still runs after timeoutSeconds.
     std::optional<ExitStatus> waitForExit(double timeoutSeconds = 10.0);
     std::string stderrText() const;
