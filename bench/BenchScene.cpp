@@ -94,6 +94,12 @@ void Paired::report(benchmark::State& state) const {
     state.counters["floor_min"] = *std::min_element(floor_.begin(), floor_.end()) * 1e3;
     state.counters["floor_max"] = *std::max_element(floor_.begin(), floor_.end()) * 1e3;
     state.counters["ratio"] = median(program_) / median(floor_);
+    // Each program run beside the floor run next to it: on a machine that other work loads
+    // in waves, the median of these ratios is steadier than the ratio of the medians.
+    std::vector<double> pairs;
+    for (size_t i = 0; i < program_.size() && i < floor_.size(); ++i)
+        pairs.push_back(program_[i] / floor_[i]);
+    state.counters["paired_ratio"] = median(pairs);
     for (const Series& series : variants_) {
         state.counters[series.name + "_ms"] = median(series.times) * 1e3;
         state.counters[series.name + "_min"] =

@@ -68,6 +68,9 @@ if frames:
             "modelview matrix, where the frame's batches end). Immediate: the same batches sent "
             "vertex by vertex between glBegin and glEnd, as separate triangles (the frame's "
             "quadrics send strips, which share vertices).", "",
+            "The ratio is that of the medians; beside it in parentheses the median of the "
+            "ratios of each program frame to the floor frame drawn next to it, which load from "
+            "other work on the machine disturbs less.", "",
             "| detail | style | switches | primitives to GL | batches | program | floor | "
             "program ÷ floor | batched | immediate |",
             "|---|---|---|---|---|---|---|---|---|---|"]
@@ -76,7 +79,8 @@ if frames:
         prims = (f"{int(b['triangles']):,} triangles" if b.get("triangles")
                  else f"{int(b['lines']):,} lines")
         out.append(f"| {detail} | {style} | {switches} | {prims} | {int(b['batches']):,} | "
-                   f"{spread(b, '')} | {spread(b, 'floor')} | **{b['ratio']:.2f}** | "
+                   f"{spread(b, '')} | {spread(b, 'floor')} | **{b['ratio']:.2f}** "
+                   f"({b['paired_ratio']:.2f}) | "
                    f"{spread(b, 'batched')} | {spread(b, 'immediate')} |")
     out.append("")
     out += ["### What one batch costs", "",
@@ -123,13 +127,14 @@ files = [b for b in rows if b["name"].split("/")[0] in
 if files:
     out += ["## File commands beside their floor", "",
             "Floor: the same bytes with one write and fsync (for reading: one read).", "",
-            "| command | bytes | program ms | floor ms | program ÷ floor |", "|---|---|---|---|---|"]
+            "| command | bytes | program ms | floor ms | program ÷ floor (paired) |",
+            "|---|---|---|---|---|"]
     for b in files:
         name = b["name"].split("/")[0]
         label = b.get("label", "")
         size = f"{int(b['bytes']):,}" if b.get("bytes") else ""
         out.append(f"| {name} {label} | {size} | {spread(b, '')} | {spread(b, 'floor')} | "
-                   f"{b['ratio']:.2f} |")
+                   f"{b['ratio']:.2f} ({b['paired_ratio']:.2f}) |")
     out.append("")
 
 fmt = [b for b in rows if b["name"].startswith("FormatNumbers")]
