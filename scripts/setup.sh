@@ -15,6 +15,8 @@ ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip ope
                       x11-utils locales nodejs)
 # Fuzzing and the sanitizer build: clang with its sanitizer and libFuzzer runtimes.
 ORVANE_SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
+# scripts/memcheck: valgrind, and what drives the session.
+ORVANE_MEMCHECK_PACKAGES=(valgrind xvfb xauth xdotool xclip)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # (which may ask for a password when there is a terminal to ask on), and otherwise prints
