@@ -7,6 +7,7 @@ struct Row {
 };
 
 // The switch labels are written with the digit zero in "0n".
+// clang-format off
 const Row kRows[control::Count] = {
     {"X Position", -5, 5, 0.1f, 0},
     {"Y Position", -5, 5, 0.1f, 0},
@@ -34,6 +35,7 @@ const Row kRows[control::Count] = {
     {"LB Shin", 30, 150, 1, 100},
     {"LB Ankle", -100, 60, 1, -70},
 };
+// clang-format on
 } // namespace
 
 void buildControlTable(ControlSpec* controls) {

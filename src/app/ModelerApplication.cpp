@@ -119,9 +119,13 @@ int ModelerApplication::Run() {
     return Fl::run();
 }
 
-double ModelerApplication::ReadControl(int index) const { return sliders[index]->value(); }
+double ModelerApplication::ReadControl(int index) const {
+    return sliders[index]->value();
+}
 
-void ModelerApplication::WriteControl(int index, double value) { sliders[index]->value(value); }
+void ModelerApplication::WriteControl(int index, double value) {
+    sliders[index]->value(value);
+}
 
 void ModelerApplication::RevealControl(int index) {
     sliderLabels[index]->show();
@@ -135,7 +139,9 @@ void ModelerApplication::ConcealControl(int index) {
     window->mainWindow->redraw();
 }
 
-void ModelerApplication::SliderChanged(Fl_Widget*, void*) { Get()->window->view->redraw(); }
+void ModelerApplication::SliderChanged(Fl_Widget*, void*) {
+    Get()->window->view->redraw();
+}
 
 void ModelerApplication::TimerTick(void*) {
     ModelerApplication* app = Get();

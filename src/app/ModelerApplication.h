@@ -40,11 +40,11 @@ public:
     static void SliderChanged(Fl_Widget* widget, void* data);
     static void TimerTick(void* data);
 
-    std::unique_ptr<ModelerWindow> window;   // null after SetupControls
-    int controlCount = -1;                   // -1 until Setup
-    std::vector<Fl_Box*> sliderLabels;       // by control index; the slider pack owns them
-    std::vector<Fl_Value_Slider*> sliders;   // by control index; the slider pack owns them
-    bool animating = false;                  // the Animate menu's "Enable" mark
+    std::unique_ptr<ModelerWindow> window; // null after SetupControls
+    int controlCount = -1;                 // -1 until Setup
+    std::vector<Fl_Box*> sliderLabels;     // by control index; the slider pack owns them
+    std::vector<Fl_Value_Slider*> sliders; // by control index; the slider pack owns them
+    bool animating = false;                // the Animate menu's "Enable" mark
 
 private:
     ModelerApplication() = default;

@@ -38,7 +38,9 @@ template <DetailLevel Detail> void detailCommand(Fl_Widget* widget, void*) {
     windowOf(widget)->detail(Detail);
 }
 
-void controlListChanged(Fl_Widget* widget, void*) { windowOf(widget)->showSelectedControls(); }
+void controlListChanged(Fl_Widget* widget, void*) {
+    windowOf(widget)->showSelectedControls();
+}
 
 // An alert about the file at path. The toolkit draws what follows the last single '@' of a
 // label as a symbol, or drops it, so each '@' of the path is doubled: it draws "@@" as one.
@@ -51,12 +53,12 @@ void alertAbout(const char* format, const char* path) {
     fl_alert(format, shown.c_str());
 }
 
+// clang-format off
 #define ITEM(label, callback, flags) {label, 0, callback, nullptr, flags, FL_NORMAL_LABEL, 0, 14, 0}
 #define SUBMENU(label) {label, 0, nullptr, nullptr, FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0}
 #define END_OF_MENU {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
 } // namespace
 
-// clang-format off
 Fl_Menu_Item modelerMenu[20] = {
     SUBMENU("File"),
         ITEM("Save Raytracer File", menuCommand<&ModelerWindow::saveRaytracerFile>, 0),

@@ -4,7 +4,8 @@
 
 Vector3 operator*(const Matrix4& m, const Vector3& p) {
     Vector3 result;
-    for (int r = 0; r < 3; ++r) result[r] = m[r][0] * p.x + m[r][1] * p.y + m[r][2] * p.z + m[r][3];
+    for (int r = 0; r < 3; ++r)
+        result[r] = m[r][0] * p.x + m[r][1] * p.y + m[r][2] * p.z + m[r][3];
     return result;
 }
 
@@ -16,7 +17,9 @@ Matrix4 translationMatrix(float x, float y, float z) {
     return t;
 }
 
-Matrix4 translationMatrix(const Vector3& v) { return translationMatrix(v.x, v.y, v.z); }
+Matrix4 translationMatrix(const Vector3& v) {
+    return translationMatrix(v.x, v.y, v.z);
+}
 
 Matrix4 rotationXMatrix(float radians) {
     const float c = std::cos(radians), s = std::sin(radians);

@@ -21,7 +21,9 @@ const double kFieldOfView = 30.0; // degrees, vertical
 ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
     : Fl_Gl_Window(x, y, w, h, label), camera(new OrbitCamera()) {}
 
-ModelerView::~ModelerView() { delete camera; }
+ModelerView::~ModelerView() {
+    delete camera;
+}
 
 int ModelerView::handle(int event) {
     const int x = Fl::event_x();
@@ -29,9 +31,12 @@ int ModelerView::handle(int event) {
     const int button = Fl::event_button();
     switch (event) {
     case FL_PUSH:
-        if (button == FL_LEFT_MOUSE) camera->mousePressed(ActionRotate, x, y);
-        else if (button == FL_MIDDLE_MOUSE) camera->mousePressed(ActionTranslate, x, y);
-        else if (button == FL_RIGHT_MOUSE) camera->mousePressed(ActionDolly, x, y);
+        if (button == FL_LEFT_MOUSE)
+            camera->mousePressed(ActionRotate, x, y);
+        else if (button == FL_MIDDLE_MOUSE)
+            camera->mousePressed(ActionTranslate, x, y);
+        else if (button == FL_RIGHT_MOUSE)
+            camera->mousePressed(ActionDolly, x, y);
         break;
     case FL_DRAG:
         camera->mouseDragged(x, y);
@@ -66,7 +71,9 @@ bool ModelerView::displayOffersOpenGL() {
     return Fl_Gl_Window::can_do(FL_RGB | FL_DOUBLE | FL_DEPTH) != 0;
 }
 
-void ModelerView::draw() { prepareFrame(*camera, w(), h(), !valid()); }
+void ModelerView::draw() {
+    prepareFrame(*camera, w(), h(), !valid());
+}
 
 void prepareFrame(OrbitCamera& camera, int width, int height, bool freshContext) {
     if (freshContext) {

@@ -11,11 +11,13 @@ namespace {
 const float kTwoPi = 6.2831855f;
 const float kHalfPi = 1.5707964f;
 const float kThreeHalvesPi = 4.712389f;
-const float kPanPerPixel = 0.03f;           // world units
-const float kOrbitPerPixel = 0.011111111f;  // radians: 90 pixels turn one radian
-const float kDollyPerPixel = 0.08f;         // world units
+const float kPanPerPixel = 0.03f;          // world units
+const float kOrbitPerPixel = 0.011111111f; // radians: 90 pixels turn one radian
+const float kDollyPerPixel = 0.08f;        // world units
 
-float length(const Vector3& v) { return std::sqrt(dot(v, v)); }
+float length(const Vector3& v) {
+    return std::sqrt(dot(v, v));
+}
 
 // Divides v by its length. A vector so short that its squared length would lose precision
 // (or underflow) is first scaled by its largest component, so its direction survives.
@@ -35,7 +37,9 @@ bool normalise(Vector3& v) {
 }
 } // namespace
 
-OrbitCamera::OrbitCamera() { updateEye(); }
+OrbitCamera::OrbitCamera() {
+    updateEye();
+}
 
 void OrbitCamera::updateEye() {
     const Matrix4 dollyXform = translationMatrix(0, 0, dolly);
@@ -134,7 +138,9 @@ void OrbitCamera::mouseDragged(int x, int y) {
     }
 }
 
-void OrbitCamera::mouseReleased(int, int) { mouseAction = ActionNone; }
+void OrbitCamera::mouseReleased(int, int) {
+    mouseAction = ActionNone;
+}
 
 void OrbitCamera::endGesture(int x, int y) {
     if (mouseAction != ActionNone &&

@@ -41,15 +41,15 @@ public:
     void setLookAt(const Vector3& point);
     Vector3 getLookAt() const { return lookAt; }
 
-    float elevation = 0.2f;      // radians, tilt of the eye above the look-at point
-    float azimuth = 3.1415927f;  // radians, turn about the vertical through the look-at point
-    float dolly = -20.0f;        // world units along z before the two rotations
-    float twist = 0.0f;          // radians; saved and restored, takes no part in the view
-    Vector3 lookAt;              // world point the eye looks at
-    Vector3 position;            // eye, derived from the four above
-    Vector3 upVector;            // (0, 1, 0), or (0, -1, 0) while the eye is past a pole
-    bool dirty = false;          // set by every setter, cleared by updateEye
-    Vector3 lastMousePosition;   // pixels (x, y, 0) at the last press or drag
+    float elevation = 0.2f;     // radians, tilt of the eye above the look-at point
+    float azimuth = 3.1415927f; // radians, turn about the vertical through the look-at point
+    float dolly = -20.0f;       // world units along z before the two rotations
+    float twist = 0.0f;         // radians; saved and restored, takes no part in the view
+    Vector3 lookAt;             // world point the eye looks at
+    Vector3 position;           // eye, derived from the four above
+    Vector3 upVector;           // (0, 1, 0), or (0, -1, 0) while the eye is past a pole
+    bool dirty = false;         // set by every setter, cleared by updateEye
+    Vector3 lastMousePosition;  // pixels (x, y, 0) at the last press or drag
     CameraAction mouseAction = ActionNone;
 
 private:

@@ -29,7 +29,9 @@ inline Vector3 operator-(const Vector3& a, const Vector3& b) {
 inline Vector3 operator*(const Vector3& v, double s) {
     return Vector3(float(v.x * s), float(v.y * s), float(v.z * s));
 }
-inline float dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot(const Vector3& a, const Vector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vector3 cross(const Vector3& a, const Vector3& b) {
     return Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }

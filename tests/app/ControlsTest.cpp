@@ -13,18 +13,18 @@ struct Row {
 
 // The table as a person sees it in the program, row by row.
 const Row kExpected[] = {
-    {"X Position", -5, 5, 0.1f, 0},          {"Y Position", -5, 5, 0.1f, 0},
-    {"Z Position", -5, 5, 0.1f, 0},          {"Animation", 0, 200, 1, 0},
-    {"Dodecahedron 0n/Off", 0, 1, 1, 0},     {"Fire 0n/Off", 0, 1, 1, 0},
-    {"Chest Angle", -15, 10, 0.5f, -13},     {"Neck Angle", -15, 10, 0.5f, -13},
-    {"Head Angle", -30, 30, 1, 0},           {"Tail", -14, 15, 0.5f, 5},
-    {"Tail Base", -14, 15, 0.5f, 0},         {"Wing Span", 10, 70, 1, 35},
-    {"Wing Flap", 23, 70, 1, 30},            {"RF Tight", 0, 90, 1, 30},
-    {"RF Shin", 30, 150, 1, 100},            {"RF Ankle", -100, 60, 1, -70},
-    {"LF Tight", 0, 90, 1, 60},              {"LF Shin", 30, 150, 1, 40},
-    {"LF Ankle", -100, 60, 1, -70},          {"RB Tight", 40, 100, 1, 60},
-    {"RB Shin", 30, 150, 1, 40},             {"RB Ankle", -100, 60, 1, -70},
-    {"LB Tight", 0, 90, 1, 50},              {"LB Shin", 30, 150, 1, 100},
+    {"X Position", -5, 5, 0.1f, 0},      {"Y Position", -5, 5, 0.1f, 0},
+    {"Z Position", -5, 5, 0.1f, 0},      {"Animation", 0, 200, 1, 0},
+    {"Dodecahedron 0n/Off", 0, 1, 1, 0}, {"Fire 0n/Off", 0, 1, 1, 0},
+    {"Chest Angle", -15, 10, 0.5f, -13}, {"Neck Angle", -15, 10, 0.5f, -13},
+    {"Head Angle", -30, 30, 1, 0},       {"Tail", -14, 15, 0.5f, 5},
+    {"Tail Base", -14, 15, 0.5f, 0},     {"Wing Span", 10, 70, 1, 35},
+    {"Wing Flap", 23, 70, 1, 30},        {"RF Tight", 0, 90, 1, 30},
+    {"RF Shin", 30, 150, 1, 100},        {"RF Ankle", -100, 60, 1, -70},
+    {"LF Tight", 0, 90, 1, 60},          {"LF Shin", 30, 150, 1, 40},
+    {"LF Ankle", -100, 60, 1, -70},      {"RB Tight", 40, 100, 1, 60},
+    {"RB Shin", 30, 150, 1, 40},         {"RB Ankle", -100, 60, 1, -70},
+    {"LB Tight", 0, 90, 1, 50},          {"LB Shin", 30, 150, 1, 100},
     {"LB Ankle", -100, 60, 1, -70},
 };
 } // namespace
@@ -76,7 +76,8 @@ TEST(ControlSpec, DefaultsAndCopies) {
         EXPECT_EQ(record->value, 5.0f);
     }
     // The rest of the field is padded with NULs, whatever it held before.
-    for (size_t i = std::strlen("Tail"); i < sizeof fresh.name; ++i) ASSERT_EQ(fresh.name[i], '\0');
+    for (size_t i = std::strlen("Tail"); i < sizeof fresh.name; ++i)
+        ASSERT_EQ(fresh.name[i], '\0');
 
     ControlSpec& self = tail;
     tail = self;

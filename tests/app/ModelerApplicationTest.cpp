@@ -147,7 +147,8 @@ TEST_F(ModelerApplicationSetup, RunReturnsZeroOnceBothWindowsAreHidden) {
     // must not keep the loop alive.
     Fl::add_timeout(
         0.2, [](void* data) { static_cast<ModelerWindow*>(data)->exit(); }, window);
-    for (Fl_Window* w : {window->mainWindow, window->modelWindow}) w->position(-2000, -2000);
+    for (Fl_Window* w : {window->mainWindow, window->modelWindow})
+        w->position(-2000, -2000);
     EXPECT_EQ(app->Run(), 0);
     EXPECT_FALSE(window->mainWindow->shown());
     EXPECT_FALSE(window->modelWindow->shown());

@@ -147,7 +147,7 @@ TEST_F(ModelerWindowCommands, ViewItemsSetStyleAndDetailAndRedraw) {
         DetailLevel detail;
     };
     const Case cases[] = {
-        {10, Wireframe, Medium}, {13, Wireframe, Low}, {9, Flat, Low},  {11, Flat, High},
+        {10, Wireframe, Medium}, {13, Wireframe, Low}, {9, Flat, Low},    {11, Flat, High},
         {8, Smooth, High},       {14, Smooth, Poor},   {8, Smooth, Poor}, {12, Smooth, Medium},
     };
     for (const Case& c : cases) {
@@ -193,7 +193,8 @@ TEST_F(ModelerWindowCommands, ControlListShowsExactlyTheSelectedControls) {
 
     window->controlList->deselect();
     window->controlList->do_callback();
-    for (int i = 0; i < control::Count; ++i) EXPECT_FALSE(app->sliders[i]->visible()) << i;
+    for (int i = 0; i < control::Count; ++i)
+        EXPECT_FALSE(app->sliders[i]->visible()) << i;
 }
 
 namespace {

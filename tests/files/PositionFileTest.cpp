@@ -81,10 +81,10 @@ std::string buildCommaLocale(const std::string& folder) {
     if (!pipe) return "could not run: " + command;
     std::string output;
     char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
     const int status = pclose(pipe);
-    if (status != 0)
-        return command + " failed (status " + std::to_string(status) + "):\n" + output;
+    if (status != 0) return command + " failed (status " + std::to_string(status) + "):\n" + output;
     setenv("LOCPATH", folder.c_str(), 1);
     return "";
 }

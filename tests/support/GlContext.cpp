@@ -15,7 +15,9 @@ GlContext::GlContext(int width, int height) : window_(new SilentGlWindow(0, 0, w
     showOffscreen(window_.get());
 }
 
-GlContext::~GlContext() { window_->hide(); }
+GlContext::~GlContext() {
+    window_->hide();
+}
 
 std::vector<double> currentMatrix(unsigned glMatrixName) {
     std::vector<double> m(16);

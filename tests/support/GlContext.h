@@ -14,7 +14,8 @@ template <typename Window> Window* showOffscreen(Window* window) {
     window->border(0);
     window->position(-2000, -2000);
     window->show();
-    while (!window->shown()) Fl::wait(0.01);
+    while (!window->shown())
+        Fl::wait(0.01);
     Fl::check();
     window->make_current();
     return window;

@@ -126,7 +126,8 @@ TEST_F(ModelerViewTest, DrawPreparesTheFrame) {
     glGetLightfv(GL_LIGHT0, GL_POSITION, light0);
     for (int i = 0; i < 4; ++i) {
         double eye = 0;
-        for (int j = 0; j < 4; ++j) eye += modelview[j * 4 + i] * world0[j];
+        for (int j = 0; j < 4; ++j)
+            eye += modelview[j * 4 + i] * world0[j];
         EXPECT_NEAR(light0[i], eye, 1e-4) << i;
     }
     GLfloat diffuse[4];
@@ -136,7 +137,8 @@ TEST_F(ModelerViewTest, DrawPreparesTheFrame) {
 
     // Nothing is drawn: a black frame.
     const std::vector<unsigned char> pixels = readBackBuffer(340, 296);
-    for (unsigned char value : pixels) ASSERT_EQ(value, 0);
+    for (unsigned char value : pixels)
+        ASSERT_EQ(value, 0);
 }
 
 TEST_F(ModelerViewTest, ResizeUsesTheNewAspectRatio) {

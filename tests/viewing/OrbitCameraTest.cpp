@@ -37,7 +37,8 @@ bool isRotationWithTranslation(const std::vector<double>& m) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double d = 0;
-            for (int k = 0; k < 3; ++k) d += m[i * 4 + k] * m[j * 4 + k];
+            for (int k = 0; k < 3; ++k)
+                d += m[i * 4 + k] * m[j * 4 + k];
             if (std::fabs(d - (i == j ? 1 : 0)) > 1e-5) return false;
         }
     const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
@@ -48,7 +49,8 @@ bool isRotationWithTranslation(const std::vector<double>& m) {
 // Where the column-major matrix takes the point.
 std::array<double, 3> eyeCoordinates(const std::vector<double>& m, const Vector3& p) {
     std::array<double, 3> e{};
-    for (int r = 0; r < 3; ++r) e[r] = m[r] * p.x + m[4 + r] * p.y + m[8 + r] * p.z + m[12 + r];
+    for (int r = 0; r < 3; ++r)
+        e[r] = m[r] * p.x + m[4 + r] * p.y + m[8 + r] * p.z + m[12 + r];
     return e;
 }
 } // namespace
@@ -159,7 +161,8 @@ TEST(OrbitCamera, GestureEndsWhereTheButtonIsReleased) {
             OrbitCamera ended, dragged;
             for (OrbitCamera* camera : {&ended, &dragged}) {
                 camera->mousePressed(action, 100, 100);
-                for (const auto& d : drags) camera->mouseDragged(d[0], d[1]);
+                for (const auto& d : drags)
+                    camera->mouseDragged(d[0], d[1]);
                 camera->updateEye();
             }
             ended.endGesture(r.x, r.y);
@@ -188,7 +191,8 @@ TEST(OrbitCamera, AppliedViewIsTheStandardLookAt) {
     glLoadIdentity();
     gluLookAt(camera.position.x, camera.position.y, camera.position.z, 1, 2, -3, 0, 1, 0);
     const std::vector<double> reference = currentMatrix();
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(ours[i], reference[i], 1e-5) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(ours[i], reference[i], 1e-5) << i;
 }
 
 TEST(OrbitCamera, ApplyViewMultipliesOntoTheCurrentMatrix) {
@@ -199,7 +203,8 @@ TEST(OrbitCamera, ApplyViewMultipliesOntoTheCurrentMatrix) {
     glTranslated(0, 0, -5);
     camera.applyView();
     const std::vector<double> after = currentMatrix();
-    for (int i = 0; i < 12; ++i) EXPECT_NEAR(after[i], alone[i], 1e-6) << i;
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NEAR(after[i], alone[i], 1e-6) << i;
     EXPECT_NEAR(after[14], alone[14] - 5, 1e-5);
 }
 
@@ -218,7 +223,7 @@ TEST(OrbitCamera, TwistIsCarriedButTakesNoPartInTheView) {
 // (the eye's offset from the vertical lost in rounding), one that fits between its neighbours.
 TEST(OrbitCamera, ViewsFromThePolesAimAtTheLookAtPoint) {
     GlContext gl;
-    const float elevations[] = {1.570796f, -1.570796f, 1.5707964f, 1.5707963f, 4.712389f,
+    const float elevations[] = {1.570796f,  -1.570796f, 1.5707964f, 1.5707963f, 4.712389f,
                                 4.7123885f, -4.712389f, 7.853982f,  1.5697964f, 1.5717964f};
     // Far from the origin the eye's offset from the vertical through the look-at point
     // vanishes in rounding, and the view runs exactly along the up vector.
@@ -246,13 +251,12 @@ TEST(OrbitCamera, ViewsFromThePolesAimAtTheLookAtPoint) {
                 EXPECT_NEAR(seen[2], -20, 1e-3); // in front of the eye, at the dolly's distance
 
                 glLoadIdentity();
-                gluLookAt(camera.position.x, camera.position.y, camera.position.z, at.x, at.y,
-                          at.z, camera.upVector.x, camera.upVector.y, camera.upVector.z);
+                gluLookAt(camera.position.x, camera.position.y, camera.position.z, at.x, at.y, at.z,
+                          camera.upVector.x, camera.upVector.y, camera.upVector.z);
                 const std::vector<double> reference = currentMatrix();
                 if (isRotationWithTranslation(reference)) {
                     for (int i = 0; i < 16; ++i)
-                        EXPECT_NEAR(m[i], reference[i], 1e-5 * (1 + std::fabs(reference[i])))
-                            << i;
+                        EXPECT_NEAR(m[i], reference[i], 1e-5 * (1 + std::fabs(reference[i]))) << i;
                     continue;
                 }
                 ++degenerate;
@@ -273,10 +277,10 @@ TEST(OrbitCamera, EyeOnTheLookAtPointLooksAsTheAnglesSay) {
     struct Case {
         float elevation, azimuth;
     };
-    for (const Case& c : {Case{0.4f, 0.7f}, Case{0.2f, 3.1415927f}, Case{1.5707964f, 2.0f},
-                          Case{3.0f, -1.0f}}) {
-        SCOPED_TRACE(testing::Message() << "elevation " << c.elevation << ", azimuth "
-                                        << c.azimuth);
+    for (const Case& c :
+         {Case{0.4f, 0.7f}, Case{0.2f, 3.1415927f}, Case{1.5707964f, 2.0f}, Case{3.0f, -1.0f}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "elevation " << c.elevation << ", azimuth " << c.azimuth);
         OrbitCamera away;
         away.setElevation(c.elevation);
         away.setAzimuth(c.azimuth);
