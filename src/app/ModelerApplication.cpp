@@ -43,8 +43,8 @@ ModelerApplication::~ModelerApplication() {
 }
 
 // One control's hidden label box and slider, made in the current group.
-void ModelerApplication::makeControlWidgets(int index, const ControlSpec& spec, int width) {
-    Fl_Box* label = new Fl_Box(0, 0, width, kControlRowHeight, spec.name);
+void ModelerApplication::makeControlWidgets(int index, const ControlSpec& control, int width) {
+    Fl_Box* label = new Fl_Box(0, 0, width, kControlRowHeight, control.name);
     label->labelsize(10);
     label->hide();
     label->box(FL_FLAT_BOX);
@@ -52,20 +52,25 @@ void ModelerApplication::makeControlWidgets(int index, const ControlSpec& spec, 
 
     Fl_Value_Slider* slider = new Fl_Value_Slider(0, 0, width, kControlRowHeight);
     slider->type(FL_HOR_SLIDER);
-    slider->bounds(spec.minimum, spec.maximum);
-    slider->step(decimalStep(spec.step));
-    slider->value(spec.value);
+    slider->bounds(control.minimum, control.maximum);
+    slider->step(decimalStep(control.step));
+    slider->value(control.value);
     slider->hide();
     sliders[index] = slider;
     slider->callback(SliderChanged);
 }
 
-void ModelerApplication::Setup(ViewFactory factory, const ControlSpec* controls, int count) {
+// Room for count controls' widgets, none made yet; the animation is off.
+void ModelerApplication::startControls(int count) {
     animating = false;
     controlCount = count;
-    window.reset(new ModelerWindow());
     sliderLabels.assign(count, nullptr);
     sliders.assign(count, nullptr);
+}
+
+void ModelerApplication::Setup(ViewFactory factory, const ControlSpec* controls, int count) {
+    window.reset(new ModelerWindow());
+    startControls(count);
 
     Fl_Pack* pack = window->sliderPack;
     const int width = pack->w();
@@ -89,11 +94,8 @@ void ModelerApplication::Setup(ViewFactory factory, const ControlSpec* controls,
 }
 
 void ModelerApplication::SetupControls(const ControlSpec* controls, int count) {
-    animating = false;
-    controlCount = count;
     window.reset();
-    sliderLabels.assign(count, nullptr);
-    sliders.assign(count, nullptr);
+    startControls(count);
 
     Fl_Group* current = Fl_Group::current();
     Fl_Group::current(nullptr); // in no window: these widgets are never shown

@@ -48,5 +48,6 @@ public:
 
 private:
     ModelerApplication() = default;
-    void makeControlWidgets(int index, const ControlSpec& spec, int width);
+    void startControls(int count);
+    void makeControlWidgets(int index, const ControlSpec& control, int width);
 };

@@ -17,7 +17,6 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -133,10 +132,7 @@ void ModelerWindow::Show() {
 
 // The toolkit also calls a window's callback for Escape; only a real close request counts.
 void ModelerWindow::WindowClosed(Fl_Widget*, void* data) {
-    if (Fl::event() != FL_CLOSE) return;
-    ModelerWindow* record = static_cast<ModelerWindow*>(data);
-    record->mainWindow->hide();
-    record->modelWindow->hide();
+    if (Fl::event() == FL_CLOSE) static_cast<ModelerWindow*>(data)->exit();
 }
 
 void ModelerWindow::exit() {

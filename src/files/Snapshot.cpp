@@ -6,7 +6,6 @@
 #include <FL/Fl_Window.H>
 #include <FL/gl.h>
 
-#include <cstdio>
 #include <vector>
 
 bool saveSnapshot(ModelerView& view, Fl_Window& modelWindow, const char* path) {
