@@ -49,22 +49,7 @@ void stopOnSignals() {
     }
 }
 
-struct Output {
-    const char* option;
-    std::string path;
-};
-
-std::vector<Output> outputsOf(const RenderOptions& options) {
-    std::vector<Output> outputs;
-    for (const Output& output :
-         {Output{"--bmp", options.bmpPath}, Output{"--png", options.pngPath},
-          Output{"--ray", options.rayPath}, Output{"--gltf", options.gltfPath},
-          Output{"--obj", options.objPath}})
-        if (!output.path.empty()) outputs.push_back(output);
-    if (!options.objPath.empty())
-        outputs.push_back({"the materials of --obj", mtlPathFor(options.objPath)});
-    return outputs;
-}
+using Output = RenderOptions::Output;
 
 std::string outputName(const RenderOptions& options, const std::string& path, int frame) {
     return options.animated ? frameFileName(path, frame) : path;
@@ -112,7 +97,7 @@ bool isPipe(const std::string& path) {
 // write, so that a name that cannot be written (or is written twice) is reported before any
 // file is.
 bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames) {
-    const std::vector<Output> outputs = outputsOf(options);
+    const std::vector<Output> outputs = options.outputs();
     if (!distinctFiles(options, outputs, frames)) return false;
     for (const Output& output : outputs) {
         const std::string& path = output.path;
@@ -129,7 +114,8 @@ bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames
         for (const int frame : frames) {
             const std::string name = outputName(options, path, frame);
             if (isPipe(name)) continue;
-            ReplacingFile probe(name.c_str()); // removed unused
+            // Abandoned unwritten: it leaves no file behind, and an existing one as it was.
+            ReplacingFile probe(name.c_str());
             if (!probe.stream()) return false;
         }
     }
@@ -225,6 +211,48 @@ private:
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// Worker `w` of `workers` in its child process: renders every `workers`-th frame from the
+// w-th on, telling of each frame done ('+') and of its failure ('!') through `channel`,
+// with its stderr going to `errors`. Exits 0 when all are written, 1 on a failure and 3
+// when stopped by a signal.
+[[noreturn]] void runWorker(HeadlessScene& scene, const RenderOptions& options,
+                            const std::vector<int>& frames, int w, int workers, int channel,
+                            int errors) {
+    dup2(errors, STDERR_FILENO);
+    close(errors);
+    std::vector<int> mine;
+    for (size_t i = w; i < frames.size(); i += workers)
+        mine.push_back(frames[i]);
+    const Outcome outcome = renderFrames(scene, options, mine, [&] {
+        const char done = '+';
+        (void)!write(channel, &done, 1);
+    });
+    if (outcome == Outcome::Failed) {
+        const char failed = '!';
+        (void)!write(channel, &failed, 1);
+    }
+    std::fflush(nullptr);
+    _exit(outcome == Outcome::Written ? 0 : outcome == Outcome::Failed ? 1 : 3);
+}
+
+// Waits for every worker to end; false if one failed or was ended by a signal (which is
+// reported on a line of its own).
+bool reapWorkers(const std::vector<pid_t>& children, Progress& progress) {
+    bool succeeded = true;
+    for (const pid_t child : children) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 1) succeeded = false;
+        if (WIFSIGNALED(status)) {
+            progress.endLine();
+            std::fprintf(stderr, "Error: a worker process ended by signal %d\n", WTERMSIG(status));
+            succeeded = false;
+        }
+    }
+    return succeeded;
+}
+
 // Worker processes, each with its own context, take every `workers`-th frame; one worker
 // does them all for one job. Through one pipe a worker tells of every frame done ('+') and
 // of its failure ('!'); its stderr goes through another. So the parent alone writes to the
@@ -248,21 +276,7 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
         if (child == 0) {
             close(channel[0]);
             close(errors[0]);
-            dup2(errors[1], STDERR_FILENO);
-            close(errors[1]);
-            std::vector<int> mine;
-            for (size_t i = w; i < frames.size(); i += workers)
-                mine.push_back(frames[i]);
-            const Outcome outcome = renderFrames(scene, options, mine, [&] {
-                const char done = '+';
-                (void)!write(channel[1], &done, 1);
-            });
-            if (outcome == Outcome::Failed) {
-                const char failed = '!';
-                (void)!write(channel[1], &failed, 1);
-            }
-            std::fflush(nullptr);
-            _exit(outcome == Outcome::Written ? 0 : outcome == Outcome::Failed ? 1 : 3);
+            runWorker(scene, options, frames, w, workers, channel[1], errors[1]);
         }
         children.push_back(child);
     }
@@ -343,17 +357,7 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
     }
     report(true);
 
-    for (const pid_t child : children) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 1) failed = true;
-        if (WIFSIGNALED(status)) {
-            progress.endLine();
-            std::fprintf(stderr, "Error: a worker process ended by signal %d\n", WTERMSIG(status));
-            failed = true;
-        }
-    }
+    if (!reapWorkers(children, progress)) failed = true;
     if (failed) return Outcome::Failed;
     return stopSignal || progress.done() < int(frames.size()) ? Outcome::Stopped : Outcome::Written;
 }

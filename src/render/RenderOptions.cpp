@@ -25,17 +25,26 @@ bool refuse(const std::string& message) {
     return false;
 }
 
-// The whole text as a number, or false.
-bool wholeInt(std::string_view text, int& value) {
+// The whole text as a number of the value's type, or false: nothing may stand before or
+// after it, not even a plus sign.
+template <typename Number> bool wholeText(std::string_view text, Number& value) {
     if (text.empty() || text.front() == '+') return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
 }
 
+bool wholeInt(std::string_view text, int& value) {
+    return wholeText(text, value);
+}
+
 bool finiteNumber(std::string_view text, double& value) {
-    if (text.empty() || text.front() == '+') return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+    return wholeText(text, value) && std::isfinite(value);
+}
+
+// The whole numbers before and after text[at]; false for at == npos (no separator found).
+bool intPair(std::string_view text, std::string_view::size_type at, int& first, int& second) {
+    return at != std::string_view::npos && wholeInt(text.substr(0, at), first) &&
+           wholeInt(text.substr(at + 1), second);
 }
 
 std::string quoted(const std::string& text) {
@@ -43,10 +52,8 @@ std::string quoted(const std::string& text) {
 }
 
 bool parseSize(const std::string& text, RenderOptions& options) {
-    const std::string::size_type x = text.find_first_of("xX");
     int width = 0, height = 0;
-    if (x == std::string::npos || !wholeInt(std::string_view(text).substr(0, x), width) ||
-        !wholeInt(std::string_view(text).substr(x + 1), height))
+    if (!intPair(text, text.find_first_of("xX"), width, height))
         return refuse("--size " + quoted(text) + " is not WIDTHxHEIGHT in pixels, such as 640x480");
     if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide)
         return refuse("--size " + text + ": each side must be from 1 to " +
@@ -86,10 +93,8 @@ bool parseAnimation(const std::string& text, RenderOptions& options) {
 }
 
 bool parseShard(const std::string& text, RenderOptions& options) {
-    const std::string::size_type slash = text.find('/');
     int shard = 0, count = 0;
-    if (slash == std::string::npos || !wholeInt(std::string_view(text).substr(0, slash), shard) ||
-        !wholeInt(std::string_view(text).substr(slash + 1), count))
+    if (!intPair(text, text.find('/'), shard, count))
         return refuse("--shard " + quoted(text) + " is not K/N in whole numbers, such as 0/4");
     if (count < 1 || shard < 0 || shard >= count)
         return refuse("--shard " + text + ": K must be from 0 to N - 1");
@@ -110,8 +115,8 @@ bool parseSetting(const std::string& text, RenderOptions& options) {
         ++index;
     if (index == control::Count) {
         std::string names;
-        for (const ControlSpec& spec : controls)
-            names += (names.empty() ? "" : ", ") + quoted(spec.name);
+        for (const ControlSpec& control : controls)
+            names += (names.empty() ? "" : ", ") + quoted(control.name);
         return refuse("--set: no control is named " + quoted(name) + "; the controls are " + names);
     }
     double value = 0;
@@ -147,25 +152,27 @@ bool parseJobs(const std::string& text, RenderOptions& options) {
 
 // Two outputs under one name would overwrite each other; the OBJ's materials file is one.
 bool distinctOutputs(const RenderOptions& options) {
-    const std::string mtlPath = options.objPath.empty() ? "" : mtlPathFor(options.objPath);
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--bmp", &options.bmpPath}, {"--png", &options.pngPath},
-        {"--ray", &options.rayPath}, {"--gltf", &options.gltfPath},
-        {"--obj", &options.objPath}, {"the materials of --obj", &mtlPath}};
-    bool any = false;
-    for (int i = 0; i < 6; ++i) {
-        if (outputs[i].second->empty()) continue;
-        any = true;
-        for (int j = 0; j < i; ++j)
-            if (*outputs[j].second == *outputs[i].second)
-                return refuse(std::string(outputs[j].first) + " and " + outputs[i].first +
-                              " both name " + quoted(*outputs[i].second));
-    }
-    if (!any)
+    const std::vector<RenderOptions::Output> outputs = options.outputs();
+    if (outputs.empty())
         return refuse("nothing to write: give --png, --bmp, --ray, --gltf or --obj (see --help)");
+    for (size_t i = 0; i < outputs.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (outputs[j].path == outputs[i].path)
+                return refuse(std::string(outputs[j].option) + " and " + outputs[i].option +
+                              " both name " + quoted(outputs[i].path));
     return true;
 }
 } // namespace
+
+std::vector<RenderOptions::Output> RenderOptions::outputs() const {
+    std::vector<Output> named;
+    for (const Output& output :
+         {Output{"--bmp", bmpPath}, Output{"--png", pngPath}, Output{"--ray", rayPath},
+          Output{"--gltf", gltfPath}, Output{"--obj", objPath}})
+        if (!output.path.empty()) named.push_back(output);
+    if (!objPath.empty()) named.push_back({"the materials of --obj", mtlPathFor(objPath)});
+    return named;
+}
 
 int RenderOptions::frameCount() const {
     return animated ? (animationTo - animationFrom) / animationStep + 1 : 1;
@@ -194,11 +201,10 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         {"--obj", &options.objPath},   {"--animation", &animation},
         {"--shard", &shard},           {"--jobs", &jobs}};
     std::vector<CLI::Option*> given;
+    // Given twice, the last one counts, as the last --set of a control does.
     for (const auto& [name, text] : texts)
         given.push_back(
-            app.add_option(name, *text)
-                ->multi_option_policy(
-                    CLI::MultiOptionPolicy::TakeLast)); // the last one counts, as for --set
+            app.add_option(name, *text)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
     app.add_option("--set", settings)
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

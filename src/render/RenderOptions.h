@@ -34,6 +34,14 @@ struct RenderOptions {
 
     int frameCount() const;                 // 1 without --animation
     double animationValue(int frame) const; // the "Animation" value of frame index `frame`
+
+    // A file the run writes, with the option that names it.
+    struct Output {
+        const char* option; // "--png" and so on; "the materials of --obj" for the MTL file
+        std::string path;   // of the single frame, or the name the frames' names come from
+    };
+    // The files asked for, in the order of the options above, the OBJ's materials last.
+    std::vector<Output> outputs() const;
 };
 
 // The largest picture side: what the software renderer can draw (its largest viewport).
