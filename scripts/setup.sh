@@ -13,6 +13,10 @@ ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-de
 # node (with npm) for the glTF validator.
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
                       x11-utils locales nodejs)
+# Debian's nodejs comes without npm, which is a package of its own there; a nodejs that
+# brings its own npm (NodeSource's) conflicts with that package, so it is asked for only
+# when there is no npm.
+command -v npm >/dev/null 2>&1 || ORVANE_TEST_PACKAGES+=(npm)
 # Fuzzing and the sanitizer build: clang with its sanitizer and libFuzzer runtimes.
 ORVANE_SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/memcheck: valgrind, and what drives the session.
