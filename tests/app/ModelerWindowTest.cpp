@@ -3,8 +3,9 @@
 #include "drawing/DrawSettings.h"
 #include "drawing/Shapes.h"
 #include "files/Bmp.h"
-#include "files/TempDir.h"
 #include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
 #include "viewing/OrbitCamera.h"
 
 #include <FL/Fl_Box.H>

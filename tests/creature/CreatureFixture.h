@@ -4,10 +4,10 @@
 #include "app/ModelerApplication.h"
 #include "app/ModelerWindow.h"
 #include "creature/CreatureView.h"
-#include "files/TempDir.h"
 #include "support/GlContext.h"
 #include "support/ModelerSetup.h"
 #include "support/RayScene.h"
+#include "support/TempDir.h"
 
 #include <FL/gl.h>
 

@@ -2,9 +2,10 @@
 
 #include "drawing/DrawSettings.h"
 #include "drawing/Shapes.h"
-#include "files/TempDir.h"
 #include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
 #include "support/GlContext.h"
+#include "support/TempDir.h"
 
 #include <FL/gl.h>
 

@@ -2,9 +2,9 @@
 
 #include "drawing/DrawSettings.h"
 #include "drawing/RayFile.h"
-#include "files/TempDir.h"
 #include "support/FileContents.h"
 #include "support/GlContext.h"
+#include "support/TempDir.h"
 
 #include <FL/gl.h>
 

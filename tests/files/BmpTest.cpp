@@ -1,9 +1,10 @@
 #include "files/Bmp.h"
 
 #include "files/SpecialFiles.h"
-#include "files/TempDir.h"
 #include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
 #include "support/InChild.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,11 @@
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
 #include "files/SpecialFiles.h"
-#include "files/TempDir.h"
 #include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
 #include "support/InChild.h"
 #include "support/ModelerSetup.h"
+#include "support/TempDir.h"
 #include "viewing/OrbitCamera.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,9 @@
 #include "drawing/RayFile.h"
 #include "files/Bmp.h"
 #include "files/PositionFile.h"
-#include "files/TempDir.h"
 #include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
 #include "viewing/OrbitCamera.h"
 
 #include <gtest/gtest.h>

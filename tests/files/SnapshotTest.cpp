@@ -1,9 +1,9 @@
 #include "files/Snapshot.h"
 
 #include "files/Bmp.h"
-#include "files/TempDir.h"
 #include "support/FileContents.h"
 #include "support/GlContext.h"
+#include "support/TempDir.h"
 #include "viewing/ModelerView.h"
 #include "viewing/OrbitCamera.h"
 

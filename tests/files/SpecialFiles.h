@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/TempDir.h"
+#include "support/TempDir.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -3,6 +3,7 @@
 
 #include "program/harness/Golden.h"
 #include "program/harness/Modeler.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -107,9 +108,9 @@ TEST(HarnessImage, PngFilesKeepEveryPixel) {
         for (int x = 0; x < image.width; ++x)
             image.setPixel(x, y, Rgb{uint8_t(x * 36), uint8_t(y * 60), uint8_t(x * y * 9 + 1)});
     TempDir dir("orvane-png");
-    ASSERT_TRUE(image.writePng(dir.file("round.png")));
+    ASSERT_TRUE(image.writePng(dir.path("round.png")));
     std::string error;
-    std::optional<Image> back = readPng(dir.file("round.png"), error);
+    std::optional<Image> back = readPng(dir.path("round.png"), error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(back->width, 7);
     EXPECT_EQ(back->height, 5);
@@ -120,14 +121,14 @@ TEST(HarnessImage, PngFilesKeepEveryPixel) {
     EXPECT_EQ(golden->width, 340);
     EXPECT_EQ(golden->height, 296);
 
-    const std::string notPng = dir.file("not.png");
+    const std::string notPng = dir.path("not.png");
     std::FILE* file = std::fopen(notPng.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("P6\n1 1\n255\n...", file);
     std::fclose(file);
     EXPECT_FALSE(readPng(notPng, error));
     EXPECT_NE(error.find(notPng), std::string::npos) << error;
-    EXPECT_FALSE(readPng(dir.file("missing.png"), error));
+    EXPECT_FALSE(readPng(dir.path("missing.png"), error));
     EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
 }
 

@@ -6,6 +6,7 @@
 #include "program/harness/Renderer.h"
 #include "program/harness/Scene.h"
 #include "support/FileContents.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -64,20 +65,20 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
 
     for (const char* program : {"bin/orvane-modeler", "bin/orvane-render"}) {
         struct stat info;
-        ASSERT_EQ(stat(prefix.file(program).c_str(), &info), 0);
+        ASSERT_EQ(stat(prefix.path(program).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0111, 0111u) << program << " is not executable";
     }
     // The installed renderer is a working one, and it is the version of the manual page.
     TempDir work("orvane-install-run");
-    const CommandResult version = runCommand({prefix.file("bin/orvane-render"), "--version"}, {});
+    const CommandResult version = runCommand({prefix.path("bin/orvane-render"), "--version"}, {});
     ASSERT_TRUE(version.status.exited && version.status.code == 0) << version.output;
     const CommandResult picture = runCommand(
-        {prefix.file("bin/orvane-render"), "--size", "20x10", "--png", work.file("p.png")}, {});
+        {prefix.path("bin/orvane-render"), "--size", "20x10", "--png", work.path("p.png")}, {});
     EXPECT_TRUE(picture.status.exited && picture.status.code == 0) << picture.output;
     std::string error;
-    EXPECT_TRUE(readPng(work.file("p.png"), error)) << error;
+    EXPECT_TRUE(readPng(work.path("p.png"), error)) << error;
 
-    const std::string manual = readFile(prefix.file("share/man/man1/orvane-render.1"));
+    const std::string manual = readFile(prefix.path("share/man/man1/orvane-render.1"));
     EXPECT_EQ(manual.rfind(".TH ORVANE\\-RENDER 1 \"\" \"", 0), 0u) << manual.substr(0, 80);
     std::string versionLine = version.output.substr(0, version.output.find('\n'));
     EXPECT_NE(manual.find("\"" + versionLine + "\""), std::string::npos) << versionLine;
@@ -90,7 +91,7 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
     EXPECT_NE(manual.find("\n.TP\n\\fB\\-\\-animation FROM:TO[:STEP]\\fR\n"), std::string::npos);
 
     // The desktop entry starts the installed modeler and names the installed icon.
-    const std::string entry = readFile(prefix.file("share/applications/orvane-modeler.desktop"));
+    const std::string entry = readFile(prefix.path("share/applications/orvane-modeler.desktop"));
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_EQ(entryValue(entry, "Type"), "Application");
     EXPECT_EQ(entryValue(entry, "Name"), "Orvane Modeler");
@@ -101,7 +102,7 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
     for (const int size : {48, 128, 256}) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         const std::optional<Image> icon =
-            readPng(prefix.file("share/icons/hicolor/" + name + "/apps/orvane-modeler.png"), error);
+            readPng(prefix.path("share/icons/hicolor/" + name + "/apps/orvane-modeler.png"), error);
         ASSERT_TRUE(icon) << name << ": " << error;
         EXPECT_EQ(icon->width, size);
         EXPECT_EQ(icon->height, size);

@@ -6,6 +6,7 @@
 #include "program/harness/Scene.h"
 #include "support/FileContents.h"
 #include "support/MeshFiles.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ protected:
         ASSERT_TRUE(run.succeeded()) << run.describe();
         EXPECT_EQ(run.err + run.out, "");
     }
-    std::string file(const std::string& name) const { return work.file(name); }
+    std::string file(const std::string& name) const { return work.path(name); }
     std::vector<MeshTriangle> glbTriangles(const std::string& name) {
         std::vector<MeshTriangle> triangles;
         std::string error;

@@ -7,6 +7,7 @@
 #include "program/harness/Renderer.h"
 #include "program/harness/Scene.h"
 #include "support/FileContents.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ protected:
         ASSERT_TRUE(run.succeeded()) << run.describe();
         EXPECT_EQ(run.err + run.out, "");
     }
-    std::string file(const std::string& name) const { return work.file(name); }
+    std::string file(const std::string& name) const { return work.path(name); }
 
     TempDir work{"orvane-render-test"};
 };
@@ -133,7 +134,7 @@ TEST_F(Render, AnimationWritesNumberedFramesEachInItsOwnPose) {
     for (int i = 0; i < 5; ++i)
         for (const char* type : {".png", ".ray"})
             expected.push_back("f-000" + std::to_string(i) + type);
-    EXPECT_EQ(entriesUnder(work.file("anim")), expected);
+    EXPECT_EQ(entriesUnder(work.path("anim")), expected);
 
     for (int i = 0; i < 5; ++i) {
         const std::string value = std::to_string(15 * i);
@@ -354,9 +355,9 @@ TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
             folder.path());
         LaunchOptions options;
         options.workDir = folder.path();
-        options.stderrPath = folder.file("stderr");
+        options.stderrPath = folder.path("stderr");
         Process process(argv, options);
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.file("f-0001.png")); }, 60));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.path("f-0001.png")); }, 60));
         // The renderer runs under env, which execs it: the same process, which leads the
         // group of its own that the harness starts it in.
         if (stop.wholeGroup)
@@ -366,7 +367,7 @@ TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
         const std::optional<ExitStatus> status = process.waitForExit(60);
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->exited && status->code == 128 + stop.signal) << status->describe();
-        const std::string err = readFile(folder.file("stderr"));
+        const std::string err = readFile(folder.path("stderr"));
         EXPECT_EQ(err.rfind("Error: stopped by a signal after ", 0), 0u) << err;
 
         int frames = 0;
@@ -374,7 +375,7 @@ TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
             if (name == "stderr") continue;
             ASSERT_EQ(name.rfind("f-", 0), 0u) << "a file that is no frame: " << name;
             std::string error;
-            EXPECT_TRUE(readPng(folder.file(name), error)) << name << ": " << error;
+            EXPECT_TRUE(readPng(folder.path(name), error)) << name << ": " << error;
             ++frames;
         }
         EXPECT_GE(frames, 2);
@@ -388,15 +389,15 @@ TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
         folder.path(), {"nohup"});
     LaunchOptions options;
     options.workDir = folder.path();
-    options.stderrPath = folder.file("stderr");
+    options.stderrPath = folder.path("stderr");
     Process process(argv, options);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.file("f-0001.png")); }, 60));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.path("f-0001.png")); }, 60));
     killpg(process.pid(), SIGHUP);
     const std::optional<ExitStatus> status = process.waitForExit(60);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe() << "\n"
-                                                     << readFile(folder.file("stderr"));
-    EXPECT_TRUE(fs::exists(folder.file("f-0020.png")));
+                                                     << readFile(folder.path("stderr"));
+    EXPECT_TRUE(fs::exists(folder.path("f-0020.png")));
 }
 
 // Mesa prints notices of its own on stderr when asked to (EGL_LOG_LEVEL), and warnings on

@@ -48,8 +48,8 @@ Modeler::Modeler(XServer& server)
     options.env.push_back("HOME=" + home_.path()); // the toolkit keeps preferences there
     options.env.push_back("MESA_SHADER_CACHE_DISABLE=true");
     options.workDir = work_.path();
-    options.stdoutPath = output_.file("stdout.txt");
-    options.stderrPath = output_.file("stderr.txt");
+    options.stdoutPath = output_.path("stdout.txt");
+    options.stderrPath = output_.path("stderr.txt");
     process_ = std::make_unique<Process>(std::vector<std::string>{ORVANE_MODELER_PATH}, options);
     // Best effort: a program that animates may never sit idle for long.
     input_.beforeEachAction([this] {
@@ -113,9 +113,9 @@ void Modeler::saveFailureArtifacts() {
         std::filesystem::create_directories(dir);
         server_.capture(Rect{0, 0, XServer::ScreenWidth, XServer::ScreenHeight})
             .writePng((dir / "screen.png").string());
-        std::filesystem::copy_file(output_.file("stderr.txt"), dir / "stderr.txt",
+        std::filesystem::copy_file(output_.path("stderr.txt"), dir / "stderr.txt",
                                    std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy_file(output_.file("stdout.txt"), dir / "stdout.txt",
+        std::filesystem::copy_file(output_.path("stdout.txt"), dir / "stdout.txt",
                                    std::filesystem::copy_options::overwrite_existing);
         std::ofstream actions(dir / "actions.log");
         for (const std::string& line : input_.log())
@@ -170,11 +170,11 @@ std::optional<ExitStatus> Modeler::waitForExit(double timeoutSeconds) {
 }
 
 std::string Modeler::stderrText() const {
-    return readFile(output_.file("stderr.txt"));
+    return readFile(output_.path("stderr.txt"));
 }
 
 std::string Modeler::stdoutText() const {
-    return readFile(output_.file("stdout.txt"));
+    return readFile(output_.path("stdout.txt"));
 }
 
 Point Modeler::onMain(int x, int y) const {
@@ -351,7 +351,7 @@ WindowId Modeler::waitForWindow(const std::string& title, double timeoutSeconds)
 }
 
 void Modeler::pasteIntoNameField(WindowId chooser, const std::string& text) {
-    std::string textFile = output_.file("clipboard.txt");
+    std::string textFile = output_.path("clipboard.txt");
     std::ofstream(textFile) << text;
     WindowId before = server_.clipboardOwner();
     // -loops 1: xclip serves the clipboard once and exits, so its exit says the paste is done.

@@ -15,6 +15,7 @@
 #include "program/harness/Process.h"
 #include "program/harness/Wait.h"
 #include "program/harness/XServer.h"
+#include "support/TempDir.h"
 
 #include <memory>
 #include <optional>
@@ -41,7 +42,7 @@ public:
     std::string stderrText() const;
     std::string stdoutText() const;
     const std::string& workDir() const { return work_.path(); }
-    std::string workFile(const std::string& name) const { return work_.file(name); }
+    std::string workFile(const std::string& name) const { return work_.path(name); }
 
     // Waits until the program's main thread is blocked waiting for events: it has handled
     // every event sent so far and finished the drawing they caused; throws on timeout.

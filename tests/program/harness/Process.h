@@ -57,17 +57,3 @@ struct CommandResult {
 // Runs a helper command to its end (killing it after timeoutSeconds), capturing its output.
 CommandResult runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          double timeoutSeconds = 10.0);
-
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at destruction.
-class TempDir {
-public:
-    explicit TempDir(const std::string& prefix);
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};

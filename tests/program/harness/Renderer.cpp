@@ -3,6 +3,7 @@
 #include "program/harness/Failure.h"
 #include "program/harness/Scene.h"
 #include "support/FileContents.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,8 @@ RenderRun runRenderer(const std::vector<std::string>& args, const std::string& w
 
     LaunchOptions options;
     options.workDir = workDir;
-    options.stdoutPath = scratch.file("stdout");
-    options.stderrPath = scratch.file("stderr");
+    options.stdoutPath = scratch.path("stdout");
+    options.stderrPath = scratch.path("stderr");
     Process process(argv, options);
     const std::optional<ExitStatus> status = process.waitForExit(timeoutSeconds);
     if (!status)
@@ -67,8 +68,8 @@ void expectRenderFailure(const RenderFailure& c) {
     auto contents = [&] {
         std::vector<std::pair<std::string, std::string>> entries;
         for (const std::string& name : entriesUnder(folder.path()))
-            entries.push_back({name, std::filesystem::is_regular_file(folder.file(name))
-                                         ? readFile(folder.file(name))
+            entries.push_back({name, std::filesystem::is_regular_file(folder.path(name))
+                                         ? readFile(folder.path(name))
                                          : "(folder)"});
         return entries;
     };

@@ -136,7 +136,7 @@ XServer::XServer(WindowManager manager, OpenGL gl) : dir_("orvane-xserver") {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) harnessFail("pipe failed: " + std::string(strerror(errno)));
     LaunchOptions xvfbOptions;
-    xvfbOptions.stdoutPath = xvfbOptions.stderrPath = dir_.file("xvfb.log");
+    xvfbOptions.stdoutPath = xvfbOptions.stderrPath = dir_.path("xvfb.log");
     xvfbOptions.fd3 = pipeFds[1];
     // -displayfd: Xvfb picks a free display number itself and reports it, so parallel tests
     // never race for one. -noreset: it must not reset when its last client disconnects.
@@ -154,7 +154,7 @@ XServer::XServer(WindowManager manager, OpenGL gl) : dir_("orvane-xserver") {
     close(pipeFds[0]);
     if (number.empty())
         harnessFail("Xvfb did not report a display number; its log:\n" +
-                    readFile(dir_.file("xvfb.log")));
+                    readFile(dir_.path("xvfb.log")));
     displayName_ = ":" + number;
 
     connection_ = XOpenDisplay(displayName_.c_str());
@@ -164,7 +164,7 @@ XServer::XServer(WindowManager manager, OpenGL gl) : dir_("orvane-xserver") {
     LaunchOptions wmOptions;
     wmOptions.env = clientEnvironment();
     wmOptions.env.push_back("HOME=" + dir_.path()); // no user configuration
-    wmOptions.stdoutPath = wmOptions.stderrPath = dir_.file("openbox.log");
+    wmOptions.stdoutPath = wmOptions.stderrPath = dir_.path("openbox.log");
     windowManager_ =
         std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"}, wmOptions);
     // The window manager announces itself on the root window (what `wmctrl -m` reads) before
@@ -189,7 +189,7 @@ XServer::XServer(WindowManager manager, OpenGL gl) : dir_("orvane-xserver") {
     XSync(display, False);
     if (!managed)
         harnessFail("openbox did not start managing windows on " + displayName_ + "; its log:\n" +
-                    readFile(dir_.file("openbox.log")));
+                    readFile(dir_.path("openbox.log")));
 }
 
 XServer::~XServer() {
@@ -380,7 +380,7 @@ std::string XServer::describe() const {
         text << "\n";
     }
     text << "---- Xvfb log\n"
-         << readFile(dir_.file("xvfb.log")) << "---- openbox log\n"
-         << readFile(dir_.file("openbox.log"));
+         << readFile(dir_.path("xvfb.log")) << "---- openbox log\n"
+         << readFile(dir_.path("openbox.log"));
     return text.str();
 }

@@ -6,6 +6,7 @@
 
 #include "program/harness/Image.h"
 #include "program/harness/Process.h"
+#include "support/TempDir.h"
 
 #include <memory>
 #include <string>
