@@ -4,6 +4,7 @@
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/InChild.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -304,8 +305,7 @@ TEST(Bmp, FailedSaveNamesTheFileAndKeepsThePreviousOne) {
     }
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(saved);
-    EXPECT_NE(messages.find(path), std::string::npos) << messages;
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+    EXPECT_TRUE(isOneLineNaming(messages, path));
     EXPECT_EQ(readFile(path), "the previous picture");
     EXPECT_EQ(dir.names(), std::set<std::string>{"snap.bmp"}) << "no temporary file left";
 }
@@ -325,8 +325,7 @@ TEST(Bmp, SaveToAPathThatCannotBeCreatedNamesIt) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(saveBmp(path.c_str(), 4, 2, image.data()));
         const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find(path), std::string::npos) << messages;
-        EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+        EXPECT_TRUE(isOneLineNaming(messages, path));
     }
     EXPECT_EQ(dir.names(), (std::set<std::string>{"plain-file", "a-folder"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path("a-folder")));

@@ -6,6 +6,7 @@
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/InChild.h"
+#include "support/Messages.h"
 #include "support/ModelerSetup.h"
 #include "support/TempDir.h"
 #include "viewing/OrbitCamera.h"
@@ -288,8 +289,7 @@ TEST_F(PositionFile, FailedSaveNamesTheFileAndKeepsThePreviousOne) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(writePositionFile(bad.c_str(), camera));
         const std::string line = testing::internal::GetCapturedStderr();
-        EXPECT_NE(line.find(bad), std::string::npos) << line;
-        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        EXPECT_TRUE(isOneLineNaming(line, bad));
     }
 }
 

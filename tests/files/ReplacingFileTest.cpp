@@ -5,6 +5,7 @@
 #include "files/PositionFile.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 #include "viewing/OrbitCamera.h"
 
@@ -248,8 +249,7 @@ TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
                 << outcome.messages;
             const std::string message = outcome.messages.substr(strlen(format.banner));
             if (c.reason) {
-                EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-                EXPECT_NE(message.find(save), std::string::npos) << message;
+                EXPECT_TRUE(isOneLineNaming(message, save));
                 EXPECT_NE(message.find(c.reason), std::string::npos) << message;
             } else {
                 EXPECT_EQ(message, "");

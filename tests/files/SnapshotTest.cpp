@@ -163,8 +163,7 @@ TEST_F(Snapshot, ShowsTheWindowAndViewFirst) {
     window.reset(new Fl_Window(340, 296, "Model"));
     view = new SplitView(340, 296);
     window->end();
-    window->border(0);
-    window->position(-2000, -2000);
+    placeOffscreen(window.get());
     Image image = snapshot("unshown.bmp");
     EXPECT_TRUE(window->shown());
     EXPECT_TRUE(view->shown());

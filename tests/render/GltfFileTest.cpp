@@ -4,6 +4,7 @@
 #include "render/FrameCapture.h"
 #include "render/MeshScene.h"
 #include "support/MeshFiles.h"
+#include "support/Messages.h"
 
 #include <tiny_gltf.h>
 
@@ -78,8 +79,7 @@ TEST_F(GltfFile, FailureLeavesNoFile) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(saveGltf(path.c_str(), mesh, "pose"));
         const std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_NE(message.find(path), std::string::npos) << message;
-        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_TRUE(isOneLineNaming(message, path));
     }
     EXPECT_EQ(folder.names(), std::set<std::string>{"folder.glb"});
 }

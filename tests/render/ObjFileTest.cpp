@@ -4,6 +4,7 @@
 #include "render/GltfFile.h"
 #include "render/MeshScene.h"
 #include "support/MeshFiles.h"
+#include "support/Messages.h"
 
 #include <fstream>
 
@@ -44,8 +45,7 @@ TEST_F(ObjFile, FailureLeavesNoFile) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(saveObj(path.c_str(), mesh, "pose"));
         const std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_NE(message.find(path), std::string::npos) << message;
-        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_TRUE(isOneLineNaming(message, path));
     }
     EXPECT_TRUE(folder.names().empty());
 }

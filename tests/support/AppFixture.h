@@ -30,10 +30,8 @@ protected:
     // only when drawn: under load that event came after the check, and the pack had not
     // placed a single slider yet.
     void showWindows() {
-        for (Fl_Window* w : {window->mainWindow, window->modelWindow}) {
-            w->border(0);
-            w->position(-2000, -2000);
-        }
+        for (Fl_Window* w : {window->mainWindow, window->modelWindow})
+            placeOffscreen(w);
         window->Show();
         while (!window->view->shown() || !window->mainWindow->shown())
             Fl::wait(0.01);

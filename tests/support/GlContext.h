@@ -6,19 +6,29 @@
 #include <memory>
 #include <vector>
 
-// Shows a GL window off-screen and makes its context current. An Fl_Gl_Window must be
-// shown before make_current(); this one sits at (-2000, -2000) without a border, so it
-// neither covers nor takes clicks from anything. Needs a display (the test command starts
-// Xvfb when there is none).
-template <typename Window> Window* showOffscreen(Window* window) {
+// Puts a top-level window at (-2000, -2000) without a border, where it neither covers nor
+// takes clicks from anything once shown.
+inline void placeOffscreen(Fl_Window* window) {
     window->border(0);
     window->position(-2000, -2000);
+}
+
+// Shows the window, waits until the server has it, and makes it current: an Fl_Gl_Window
+// must be shown before make_current(), and a child window after its parent. Needs a display
+// (the test command starts Xvfb when there is none).
+template <typename Window> Window* showThenMakeCurrent(Window* window) {
     window->show();
     while (!window->shown())
         Fl::wait(0.01);
     Fl::check();
     window->make_current();
     return window;
+}
+
+// A top-level window shown off-screen, with its context current.
+template <typename Window> Window* showOffscreen(Window* window) {
+    placeOffscreen(window);
+    return showThenMakeCurrent(window);
 }
 
 // A plain GL window whose draw() does nothing, for tests that issue GL calls themselves.

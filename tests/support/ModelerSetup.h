@@ -37,15 +37,8 @@ inline ModelerApplication* setUpControlsOnly() {
 }
 
 // Shows the "Model" window off to the side and the view in it, and makes the view's GL
-// context current. The view is a child window: it must be shown after its window, and
-// before make_current().
+// context current.
 inline ModelerView* showViewOffscreen(ModelerApplication* app) {
     showOffscreen(app->window->modelWindow);
-    ModelerView* view = app->window->view;
-    view->show();
-    while (!view->shown())
-        Fl::wait(0.01);
-    Fl::check();
-    view->make_current();
-    return view;
+    return showThenMakeCurrent(app->window->view);
 }
