@@ -85,7 +85,7 @@ GLuint makeProgram() {
     if (!ok) {
         char log[512] = "";
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "Error: couldn't capture the frame's mesh: %s\n", log);
+        report(log);
         glDeleteShader(shader);
         return 0;
     }

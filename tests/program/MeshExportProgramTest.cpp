@@ -20,22 +20,14 @@
 namespace {
 namespace fs = std::filesystem;
 
-class MeshExport : public ::testing::Test {
+class MeshExport : public RendererTest {
 protected:
-    void renderSilently(const std::vector<std::string>& args) {
-        const RenderRun run = runRenderer(args, work.path());
-        ASSERT_TRUE(run.succeeded()) << run.describe();
-        EXPECT_EQ(run.err + run.out, "");
-    }
-    std::string file(const std::string& name) const { return work.path(name); }
     std::vector<MeshTriangle> glbTriangles(const std::string& name) {
         std::vector<MeshTriangle> triangles;
         std::string error;
         EXPECT_TRUE(readGlb(file(name), triangles, error)) << name << ": " << error;
         return triangles;
     }
-
-    TempDir work{"orvane-mesh-test"};
 };
 
 TEST_F(MeshExport, DefaultPoseGivesOtherToolsAFlawlessMesh) {

@@ -51,22 +51,7 @@ std::string bytesDiffer(const std::string& a, const std::string& b) {
 #define EXPECT_SAME_FILE(a, b)                                                                     \
     EXPECT_EQ(bytesDiffer(readFile(a), readFile(b)), "") << a << " vs " << b
 
-class Render : public ::testing::Test {
-protected:
-    RenderRun render(const std::vector<std::string>& args,
-                     const std::vector<std::string>& wrapper = {}) {
-        return runRenderer(args, work.path(), wrapper);
-    }
-    // Renders and fails the test unless it succeeded silently.
-    void renderSilently(const std::vector<std::string>& args) {
-        const RenderRun run = render(args);
-        ASSERT_TRUE(run.succeeded()) << run.describe();
-        EXPECT_EQ(run.err + run.out, "");
-    }
-    std::string file(const std::string& name) const { return work.path(name); }
-
-    TempDir work{"orvane-render-test"};
-};
+class Render : public RendererTest {};
 
 // The modeler under Xvfb saves its pictures and scenes; the renderer, with no display,
 // must give the same bytes for the same position file and settings. The files are compared

@@ -5,6 +5,9 @@
 // and what it printed and how it ended.
 
 #include "program/harness/Process.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -54,3 +57,21 @@ void expectRenderFailure(const RenderFailure& failure);
 
 // A wrapper that runs the renderer as an ordinary user, to whom file modes apply.
 extern const std::vector<std::string> kUnprivileged;
+
+// Runs of the renderer in a working folder of the test's own.
+class RendererTest : public ::testing::Test {
+protected:
+    RenderRun render(const std::vector<std::string>& args,
+                     const std::vector<std::string>& wrapper = {}) {
+        return runRenderer(args, work.path(), wrapper);
+    }
+    // Renders and fails the test unless it succeeded silently.
+    void renderSilently(const std::vector<std::string>& args) {
+        const RenderRun run = render(args);
+        ASSERT_TRUE(run.succeeded()) << run.describe();
+        EXPECT_EQ(run.err + run.out, "");
+    }
+    std::string file(const std::string& name) const { return work.path(name); }
+
+    TempDir work{"orvane-render-test"};
+};
