@@ -4,7 +4,6 @@
 #include "render/FrameCapture.h"
 #include "render/MeshScene.h"
 #include "support/MeshFiles.h"
-#include "support/Messages.h"
 
 #include <tiny_gltf.h>
 
@@ -72,14 +71,7 @@ TEST_F(GltfFile, HoldsTheCapturedTrianglesExactly) {
 }
 
 TEST_F(GltfFile, FailureLeavesNoFile) {
-    const FrameMesh mesh = capture();
     mkdir(folder.path("folder.glb").c_str(), 0755);
-    for (const std::string& path : {folder.path("missing/pose.glb"), folder.path("folder.glb")}) {
-        SCOPED_TRACE(path);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(saveGltf(path.c_str(), mesh, "pose"));
-        const std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(isOneLineNaming(message, path));
-    }
+    expectEachSaveFails(saveGltf, {folder.path("missing/pose.glb"), folder.path("folder.glb")});
     EXPECT_EQ(folder.names(), std::set<std::string>{"folder.glb"});
 }

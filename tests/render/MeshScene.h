@@ -2,7 +2,9 @@
 
 #include "creature/CreatureFixture.h"
 #include "render/FrameCapture.h"
+#include "support/Messages.h"
 
+#include <string>
 #include <vector>
 
 // The creature's scene, as the window draws it, with its mesh at hand.
@@ -14,5 +16,17 @@ protected:
         FrameMesh mesh;
         EXPECT_TRUE(FrameCapture::capture([this] { view->draw(); }, camera.data(), mesh));
         return mesh;
+    }
+
+    // Saving the frame's mesh as each of the paths fails, with one line naming it.
+    using MeshSaver = bool (*)(const char* path, const FrameMesh& mesh, const std::string& name);
+    void expectEachSaveFails(MeshSaver save, const std::vector<std::string>& paths) {
+        const FrameMesh mesh = capture();
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path);
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(save(path.c_str(), mesh, "pose"));
+            EXPECT_TRUE(isOneLineNaming(testing::internal::GetCapturedStderr(), path));
+        }
     }
 };

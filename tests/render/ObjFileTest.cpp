@@ -4,7 +4,6 @@
 #include "render/GltfFile.h"
 #include "render/MeshScene.h"
 #include "support/MeshFiles.h"
-#include "support/Messages.h"
 
 #include <fstream>
 
@@ -39,13 +38,6 @@ TEST_F(ObjFile, MaterialsFileIsNamedAfterTheMesh) {
 }
 
 TEST_F(ObjFile, FailureLeavesNoFile) {
-    const FrameMesh mesh = capture();
-    for (const std::string& path : {folder.path("missing/pose.obj"), folder.path("pose.mtl")}) {
-        SCOPED_TRACE(path);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(saveObj(path.c_str(), mesh, "pose"));
-        const std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(isOneLineNaming(message, path));
-    }
+    expectEachSaveFails(saveObj, {folder.path("missing/pose.obj"), folder.path("pose.mtl")});
     EXPECT_TRUE(folder.names().empty());
 }
