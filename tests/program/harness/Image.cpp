@@ -36,14 +36,19 @@ void Image::setPixel(int x, int y, Rgb colour) {
     p[2] = colour.b;
 }
 
+Rect Rect::clippedTo(int areaWidth, int areaHeight) const {
+    const int x0 = std::clamp(x, 0, areaWidth), y0 = std::clamp(y, 0, areaHeight);
+    const int x1 = std::clamp(x + width, x0, areaWidth);
+    const int y1 = std::clamp(y + height, y0, areaHeight);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 Image Image::crop(const Rect& area) const {
-    int x0 = std::clamp(area.x, 0, width), y0 = std::clamp(area.y, 0, height);
-    int x1 = std::clamp(area.x + area.width, x0, width);
-    int y1 = std::clamp(area.y + area.height, y0, height);
-    Image result(x1 - x0, y1 - y0);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            result.setPixel(x - x0, y - y0, pixel(x, y));
+    const Rect part = area.clippedTo(width, height);
+    Image result(part.width, part.height);
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x)
+            result.setPixel(x, y, pixel(part.x + x, part.y + y));
     return result;
 }
 

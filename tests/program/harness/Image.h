@@ -22,6 +22,8 @@ struct Rect {
         return x == o.x && y == o.y && width == o.width && height == o.height;
     }
     std::string describe() const; // "WxH+X+Y"
+    // The part of it that lies within (0, 0, width, height); empty if none does.
+    Rect clippedTo(int width, int height) const;
 };
 
 // 8-bit RGB pixels, top row first (screen order), tightly packed.

@@ -277,12 +277,10 @@ WindowId XServer::clipboardOwner() const {
 }
 
 Image XServer::capture(const Rect& area) const {
-    int x0 = std::clamp(area.x, 0, ScreenWidth), y0 = std::clamp(area.y, 0, ScreenHeight);
-    int x1 = std::clamp(area.x + area.width, x0, ScreenWidth);
-    int y1 = std::clamp(area.y + area.height, y0, ScreenHeight);
-    if (x1 == x0 || y1 == y0) return {};
-    XImage* shot = XGetImage(connection_, DefaultRootWindow(connection_), x0, y0, unsigned(x1 - x0),
-                             unsigned(y1 - y0), AllPlanes, ZPixmap);
+    const Rect part = area.clippedTo(ScreenWidth, ScreenHeight);
+    if (part.width == 0 || part.height == 0) return {};
+    XImage* shot = XGetImage(connection_, DefaultRootWindow(connection_), part.x, part.y,
+                             unsigned(part.width), unsigned(part.height), AllPlanes, ZPixmap);
     if (!shot) harnessFail("XGetImage failed for " + area.describe());
     // The mask's lowest set bit says where the channel sits in the pixel value.
     auto channel = [](unsigned long pixel, unsigned long mask) {
@@ -291,7 +289,7 @@ Image XServer::capture(const Rect& area) const {
             ++shift;
         return uint8_t(((pixel & mask) >> shift) * 255 / (mask >> shift));
     };
-    Image image(x1 - x0, y1 - y0);
+    Image image(part.width, part.height);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             unsigned long p = XGetPixel(shot, x, y);
