@@ -1,6 +1,8 @@
 #pragma once
 
-// A single-precision point or direction. Normalise with `v /= std::sqrt(dot(v, v))`.
+// A single-precision point or direction. Dividing by std::sqrt(dot(v, v)) normalises an
+// ordinary vector; the camera's own normalise (OrbitCamera.cpp) also keeps the direction of
+// one so short or so long that its squared length underflows or overflows.
 struct Vector3 {
     float x = 0.0f;
     float y = 0.0f;
