@@ -180,6 +180,42 @@ TEST_F(Files, SnapshotShowsChangesTheMinimisedViewHasNotDrawnYet) {
     EXPECT_EQ(modeler.stderrText(), "");
 }
 
+// OpenGL draws into no more than its largest viewport (16384 pixels a side with Mesa): of a
+// view beyond it only a part would be drawn, off its place, so its snapshot is refused,
+// saying why, instead of saving a picture that is not the view. A large view within it is
+// saved whole.
+TEST_F(Files, SnapshotOfAViewBeyondWhatOpenGLDrawsIsRefused) {
+    const WindowId model = modeler.modelWindow();
+    auto resize = [&](int width, int height) {
+        modeler.input().xdotool(
+            {"windowsize", std::to_string(model), std::to_string(width), std::to_string(height)});
+        return waitUntil(
+            [&] {
+                const Rect area = server.geometry(model);
+                return area.width == width && area.height == height;
+            },
+            10.0);
+    };
+    ASSERT_TRUE(resize(17000, 300));
+    const std::string path = modeler.workFile("wide.bmp");
+    files::run(modeler, files::SaveBitmap, "wide.bmp");
+    modeler.dismissAlert(modeler.waitForAlert());
+    EXPECT_NE(modeler.stderrText().find("Error: the view is 17000 x 300 pixels, more than OpenGL "
+                                        "draws (at most "),
+              std::string::npos)
+        << modeler.stderrText();
+    EXPECT_NE(modeler.stderrText().find("), so " + path + " was not written\n"), std::string::npos)
+        << modeler.stderrText();
+    EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{});
+
+    ASSERT_TRUE(resize(4000, 300));
+    files::run(modeler, files::SaveBitmap, "wide.bmp");
+    ASSERT_TRUE(files::waitForFile(path));
+    const Image saved = files::loadBmpImage(path);
+    EXPECT_EQ(saved.width, 4000);
+    EXPECT_EQ(saved.height, 300);
+}
+
 // ---- Every command ----
 
 TEST_F(Files, CancellingAChooserDoesNothing) {
