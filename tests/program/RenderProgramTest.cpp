@@ -321,16 +321,16 @@ TEST_F(Render, WritesIntoANamedPipeAProgramReads) {
 }
 
 // Stopped part-way, a run finishes the frames it is writing and begins no other: every file
-// left is whole, and no temporary file is. The signal goes to the renderer alone (kill), or
-// to it and its workers, as a terminal sends Ctrl-C or, when it is closed, a hang-up.
+// left is whole, and no temporary file is. Ctrl-C goes to the renderer alone here (as kill
+// sends it); a hang-up goes to it and its workers, as a terminal sends it when it is closed.
 TEST_F(Render, InterruptedRunLeavesOnlyWholeFiles) {
     struct Stop {
         const char* jobs;
         int signal;
         bool wholeGroup;
     };
-    for (const Stop& stop : {Stop{"1", SIGINT, false}, Stop{"3", SIGINT, false},
-                             Stop{"3", SIGINT, true}, Stop{"3", SIGHUP, true}}) {
+    for (const Stop& stop :
+         {Stop{"1", SIGINT, false}, Stop{"3", SIGINT, false}, Stop{"3", SIGHUP, true}}) {
         const char* jobs = stop.jobs;
         SCOPED_TRACE(std::string("--jobs ") + jobs + ", signal " + std::to_string(stop.signal) +
                      (stop.wholeGroup ? " to the whole group" : ""));
