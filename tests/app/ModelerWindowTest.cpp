@@ -329,6 +329,7 @@ struct BitmapChooserVisit {
     const char* file; // the file to save, or null to cancel
     std::string directory, pattern, title;
     int type = -1, previewAfterTicking = -1;
+    int passes = 0; // of the command's event loop since the tick
 
     static void look(void* data) {
         BitmapChooserVisit& visit = *static_cast<BitmapChooserVisit*>(data);
@@ -338,10 +339,18 @@ struct BitmapChooserVisit {
         visit.title = chooser->label();
         visit.type = chooser->type();
         chooser->preview(1); // the person ticks the preview box
-        Fl::add_timeout(0.05, answer, data);
+        // Answered after two whole passes of the command's loop, whichever end of a pass the
+        // toolkit runs its checks at. A timeout would not do: one set from a late timeout may
+        // come due at once and run in the same pass, before the loop has had its turn.
+        Fl::add_check(answer, data);
     }
     static void answer(void* data) {
         BitmapChooserVisit& visit = *static_cast<BitmapChooserVisit*>(data);
+        if (++visit.passes < 2) {
+            Fl::add_timeout(0.01, [](void*) {}); // checks alone would not wake the loop
+            return;
+        }
+        Fl::remove_check(answer, data);
         Fl_File_Chooser* chooser = visit.window->bitmapChooser;
         visit.previewAfterTicking = chooser->preview();
         chooser->value(visit.file ? visit.file : "");
