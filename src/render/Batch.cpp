@@ -93,24 +93,36 @@ bool isPipe(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
+// Makes the folders missing on the way to `path`, adding each one made to `made`, the
+// outermost first.
+bool makeFolders(const std::string& path, std::vector<std::filesystem::path>& made) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) return true;
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path each = folder;
+         !each.empty() && !std::filesystem::exists(std::filesystem::symlink_status(each, error));
+         each = each.parent_path())
+        missing.push_back(each);
+    std::filesystem::create_directories(folder, error);
+    std::error_code ignored; // a level not made is not there to remove
+    for (auto each = missing.rbegin(); each != missing.rend(); ++each)
+        if (std::filesystem::is_directory(*each, ignored)) made.push_back(*each);
+    if (!error) return true;
+    std::fprintf(stderr, "Error: couldn't make the folder %s for %s: %s\n", folder.c_str(),
+                 path.c_str(), error.message().c_str());
+    return false;
+}
+
 // Makes the folders missing on the way to the outputs, then tries every name this run will
 // write, so that a name that cannot be written (or is written twice) is reported before any
-// file is.
+// file is. A run refused here leaves no folder it made.
 bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames) {
     const std::vector<Output> outputs = options.outputs();
     if (!distinctFiles(options, outputs, frames)) return false;
-    for (const Output& output : outputs) {
-        const std::string& path = output.path;
-        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        std::error_code error;
-        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-            std::filesystem::create_directories(folder, error);
-            if (error) {
-                std::fprintf(stderr, "Error: couldn't make the folder %s for %s: %s\n",
-                             folder.c_str(), path.c_str(), error.message().c_str());
-                return false;
-            }
-        }
+    std::vector<std::filesystem::path> made;
+    auto tryOutput = [&](const std::string& path) {
+        if (!makeFolders(path, made)) return false;
         for (const int frame : frames) {
             const std::string name = outputName(options, path, frame);
             if (isPipe(name)) continue;
@@ -118,7 +130,16 @@ bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames
             ReplacingFile probe(name.c_str());
             if (!probe.stream()) return false;
         }
-    }
+        return true;
+    };
+    for (const Output& output : outputs)
+        if (!tryOutput(output.path)) {
+            // Innermost first; a folder that something else has filled meanwhile stays.
+            std::error_code error;
+            for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+                std::filesystem::remove(*folder, error);
+            return false;
+        }
     return true;
 }
 

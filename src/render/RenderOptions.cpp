@@ -151,15 +151,20 @@ bool parseJobs(const std::string& text, RenderOptions& options) {
 }
 
 // Two outputs under one name would overwrite each other; the OBJ's materials file is one.
+// A name ending in "/" is a folder's: refused here, before the run makes any folder for it.
 bool distinctOutputs(const RenderOptions& options) {
     const std::vector<RenderOptions::Output> outputs = options.outputs();
     if (outputs.empty())
         return refuse("nothing to write: give --png, --bmp, --ray, --gltf or --obj (see --help)");
-    for (size_t i = 0; i < outputs.size(); ++i)
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].path.back() == '/')
+            return refuse(std::string(outputs[i].option) + " " + quoted(outputs[i].path) +
+                          " names a folder, not a file");
         for (size_t j = 0; j < i; ++j)
             if (outputs[j].path == outputs[i].path)
                 return refuse(std::string(outputs[j].option) + " and " + outputs[i].option +
                               " both name " + quoted(outputs[i].path));
+    }
     return true;
 }
 } // namespace

@@ -174,6 +174,7 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
         {{"--gltf", "same", "--obj", "same"}, "Error: --gltf and --obj both name \"same\""},
         {{"--obj", "a.obj", "--ray", "a.mtl"},
          "Error: --ray and the materials of --obj both name \"a.mtl\""},
+        {{"--png", "p", "--bmp", "frames/"}, "Error: --bmp \"frames/\" names a folder, not a file"},
         {{"--size", "640", "--png", "p"},
          "Error: --size \"640\" is not WIDTHxHEIGHT in pixels, such as 640x480"},
         {{"--size", "640x", "--png", "p"},
