@@ -90,6 +90,8 @@ public:
 
 private:
     void prepare() const;
+    void bindArrays() const; // the buffer as vertex and normal arrays
+    static void unbindArrays();
 
     struct Batch {
         GLint first;
@@ -181,16 +183,24 @@ void Floor::prepare() const {
     applyShadeMode();
 }
 
+void Floor::bindArrays() const {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(GLfloat), nullptr);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(GLfloat),
+                    reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+}
+
+void Floor::unbindArrays() {
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void Floor::drawBatched(bool immediate) const {
     prepare();
-    if (!immediate) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 6 * sizeof(GLfloat), nullptr);
-        glNormalPointer(GL_FLOAT, 6 * sizeof(GLfloat),
-                        reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
-    }
+    if (!immediate) bindArrays();
     for (const Batch& batch : batches_) {
         // Ends the batch as the frame's matrix changes do, and leaves the matrix as it is
         // (Mesa skips a multiplication by the identity matrix without ending the batch).
@@ -207,25 +217,14 @@ void Floor::drawBatched(bool immediate) const {
             glDrawArrays(mode_, batch.first, batch.count);
         }
     }
-    if (!immediate) {
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    if (!immediate) unbindArrays();
 }
 
 void Floor::draw() const {
     prepare();
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 6 * sizeof(GLfloat), nullptr);
-    glNormalPointer(GL_FLOAT, 6 * sizeof(GLfloat),
-                    reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+    bindArrays();
     glDrawArrays(mode_, 0, vertices_);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    unbindArrays();
 }
 
 void Frame(benchmark::State& state) {
