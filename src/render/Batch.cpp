@@ -2,6 +2,7 @@
 
 #include "drawing/DrawSettings.h"
 #include "files/Bmp.h"
+#include "files/FileName.h"
 #include "files/Png.h"
 #include "files/ReplacingFile.h"
 #include "render/FrameCapture.h"
@@ -385,11 +386,7 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
 } // namespace
 
 std::string frameFileName(const std::string& path, int index) {
-    const std::string::size_type slash = path.rfind('/');
-    const std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::string::size_type dot = path.rfind('.');
-    // A dot that starts the name (".fly") begins no extension.
-    if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+    const std::string::size_type dot = extensionStart(path);
     char number[16];
     std::snprintf(number, sizeof number, "-%04d", index);
     return path.substr(0, dot) + number + path.substr(dot);

@@ -1,16 +1,15 @@
 #include "render/ObjFile.h"
 
+#include "files/FileName.h"
 #include "files/ReplacingFile.h"
 #include "render/FrameCapture.h"
 
 #include <cstdio>
 
+// The extension as frame names see it, so that frame 7 of "fly.obj" (fly-0007.obj) has
+// fly-0007.mtl, the name frame 7 of fly.mtl would have.
 std::string mtlPathFor(const std::string& objPath) {
-    const std::string::size_type slash = objPath.rfind('/');
-    const std::string::size_type dot = objPath.rfind('.');
-    const bool hasExtension =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return (hasExtension ? objPath.substr(0, dot) : objPath) + ".mtl";
+    return objPath.substr(0, extensionStart(objPath)) + ".mtl";
 }
 
 namespace {

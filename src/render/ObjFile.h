@@ -5,7 +5,7 @@
 struct FrameMesh;
 
 // Saves the mesh as Wavefront OBJ text with its materials in an MTL file beside it: the
-// path with its ".obj" replaced by ".mtl" (or with ".mtl" added). One "o" object called
+// path with its extension replaced by ".mtl" (or with ".mtl" added). One "o" object called
 // name; "v" positions and "vn" unit normals share their numbers, every face is a triangle
 // "f a//a b//b c//c", and each piece's faces follow a "usemtl" of its diffuse colour.
 // Both files go through temporary files and appear only once both are complete; false

@@ -1,5 +1,6 @@
 #include "render/ObjFile.h"
 
+#include "render/Batch.h"
 #include "render/FrameCapture.h"
 #include "render/GltfFile.h"
 #include "render/MeshScene.h"
@@ -33,8 +34,21 @@ TEST_F(ObjFile, MaterialsFileIsNamedAfterTheMesh) {
         const char* mtl;
     };
     for (const Case& c : {Case{"a/pose.obj", "a/pose.mtl"}, Case{"pose", "pose.mtl"},
-                          Case{"a.b/pose", "a.b/pose.mtl"}, Case{"fly-0003.OBJ", "fly-0003.mtl"}})
+                          Case{"a.b/pose", "a.b/pose.mtl"}, Case{"fly-0003.OBJ", "fly-0003.mtl"},
+                          Case{".obj", ".obj.mtl"}, Case{"a/.obj", "a/.obj.mtl"}})
         EXPECT_EQ(mtlPathFor(c.obj), c.mtl);
+}
+
+// The run checks the names of each frame's materials file as frame names of the materials
+// file, and writes them as the materials files of the frame names: the two must agree, and
+// each frame must have a materials file of its own.
+TEST_F(ObjFile, EachFrameHasTheMaterialsFileItsNumberingGives) {
+    for (const std::string obj : {"fly.obj", "fly", ".obj", "a/.obj", "a.b/fly", "a.b.obj"}) {
+        SCOPED_TRACE(obj);
+        for (const int frame : {0, 7})
+            EXPECT_EQ(mtlPathFor(frameFileName(obj, frame)), frameFileName(mtlPathFor(obj), frame));
+        EXPECT_NE(mtlPathFor(frameFileName(obj, 0)), mtlPathFor(frameFileName(obj, 7)));
+    }
 }
 
 TEST_F(ObjFile, FailureLeavesNoFile) {
