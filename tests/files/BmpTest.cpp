@@ -1,6 +1,6 @@
 #include "files/Bmp.h"
 
-#include "files/SpecialFiles.h"
+#include "files/NonRegularFiles.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/InChild.h"
@@ -267,9 +267,9 @@ TEST(Bmp, RefusesFilesItCannotReadAndSaysNothing) {
 // A named pipe, a device or a folder is no image, and loading one never waits for data.
 // Each load runs in a child process with a deadline.
 TEST(Bmp, LoadRefusesWhatIsNoRegularFileWithoutWaiting) {
-    const SpecialFiles special;
-    ASSERT_TRUE(special.made());
-    for (const SpecialFile& file : special.all) {
+    const NonRegularFiles odd;
+    ASSERT_TRUE(odd.made());
+    for (const NonRegularFile& file : odd.all) {
         SCOPED_TRACE(file.description);
         const ChildOutcome outcome = runInChild([&] {
             int width = -1, height = -1;

@@ -2,7 +2,7 @@
 
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
-#include "files/SpecialFiles.h"
+#include "files/NonRegularFiles.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/InChild.h"
@@ -235,11 +235,11 @@ TEST_F(PositionFile, MissingFileGivesTheMessageAndChangesNothing) {
 // Nothing a chooser can return keeps the reader waiting. What is no regular file is named
 // for what it is, and nothing changes. Each read runs in a child process with a deadline.
 TEST_F(PositionFile, WhatIsNoRegularFileIsNamedAndChangesNothingWithoutWaiting) {
-    const SpecialFiles special;
-    ASSERT_TRUE(special.made());
+    const NonRegularFiles odd;
+    ASSERT_TRUE(odd.made());
     const std::vector<double> before = controlValues();
     const OrbitCamera fresh;
-    for (const SpecialFile& file : special.all) {
+    for (const NonRegularFile& file : odd.all) {
         SCOPED_TRACE(file.description);
         const ChildOutcome outcome = runInChild([&] {
             const PositionRead result = readPositionFile(file.path.c_str(), camera);

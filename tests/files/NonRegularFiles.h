@@ -14,7 +14,7 @@
 
 // Paths a file chooser can return that are no regular file, each with the words that
 // name what it is. Opening several of them for reading the ordinary way blocks.
-struct SpecialFile {
+struct NonRegularFile {
     std::string description;
     std::string path;
     std::string problem; // what the reader says after the path
@@ -22,9 +22,9 @@ struct SpecialFile {
 
 // Made in a folder of their own; the pipe with a writer keeps its writer (this object)
 // until it is destroyed, and has a position file's worth of text waiting in it.
-class SpecialFiles {
+class NonRegularFiles {
 public:
-    SpecialFiles() {
+    NonRegularFiles() {
         const std::string pipe = dir_.path("pipe.pos"), fed = dir_.path("fed.pos");
         mkfifo(pipe.c_str(), 0600);
         mkfifo(fed.c_str(), 0600);
@@ -60,22 +60,22 @@ public:
             {"a socket", socketPath, "it is a socket, not a file"},
         };
     }
-    ~SpecialFiles() {
+    ~NonRegularFiles() {
         if (writer_ >= 0) close(writer_);
         if (socket_ >= 0) close(socket_);
     }
-    SpecialFiles(const SpecialFiles&) = delete;
-    SpecialFiles& operator=(const SpecialFiles&) = delete;
+    NonRegularFiles(const NonRegularFiles&) = delete;
+    NonRegularFiles& operator=(const NonRegularFiles&) = delete;
 
     // Whether every one of them is there as it should be.
     bool made() const {
         struct stat info;
-        for (const SpecialFile& file : all)
+        for (const NonRegularFile& file : all)
             if (lstat(file.path.c_str(), &info) != 0) return false;
         return fed_ && bound_;
     }
 
-    std::vector<SpecialFile> all;
+    std::vector<NonRegularFile> all;
 
 private:
     TempDir dir_;
