@@ -5,6 +5,7 @@
 #include "files/PositionFile.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
+#include "support/InChild.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
 #include "viewing/OrbitCamera.h"
@@ -13,7 +14,6 @@
 
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -74,41 +74,24 @@ int saveRay(const char* path) {
     return endRayFile() ? 0 : 2;
 }
 
-struct Outcome {
-    int status;           // the save's result as above, or 128 + the signal that ended it
-    std::string messages; // its stderr
-};
-
 // Saves in a child process run by `user` (as an ordinary user with no extra groups, or as
-// root), under a file size limit when one is given.
-Outcome saveAs(uid_t user, rlim_t sizeLimit, int (*save)(const char*), const std::string& path) {
-    int out[2];
-    if (pipe(out) != 0) return {-1, "no pipe"};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-        alarm(20); // a save that waits for a reader of a pipe ends here
-        umask(022);
-        if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 ||
-            setresuid(user, user, user) != 0)
-            _exit(99);
-        std::unique_ptr<FileSizeLimit> limit(sizeLimit ? new FileSizeLimit(sizeLimit) : nullptr);
-        const int status = save(path.c_str());
-        std::fflush(stderr);
-        _exit(status);
-    }
-    close(out[1]);
-    Outcome outcome = {-1, ""};
-    char chunk[512];
-    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
-        outcome.messages.append(chunk, n);
-    close(out[0]);
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child)
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+// root), under a file size limit when one is given. The child's result is the save's as
+// above, or 99 when it could not become the user.
+ChildOutcome saveAs(uid_t user, rlim_t sizeLimit, int (*save)(const char*),
+                    const std::string& path) {
+    return runInChild(
+        [&] {
+            umask(022);
+            if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 ||
+                setresuid(user, user, user) != 0)
+                return 99;
+            std::unique_ptr<FileSizeLimit> limit(sizeLimit ? new FileSizeLimit(sizeLimit)
+                                                           : nullptr);
+            const int status = save(path.c_str());
+            std::fflush(stderr);
+            return status;
+        },
+        20); // a save that waits for a reader of a pipe ends here
 }
 } // namespace
 
@@ -241,10 +224,11 @@ TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
             const std::string attribute = attributeOf(file);
             std::set<std::string> names = scratch.names();
 
-            const Outcome outcome = saveAs(c.user, c.sizeLimit, format.save, save);
+            const ChildOutcome outcome = saveAs(c.user, c.sizeLimit, format.save, save);
 
             const int status = !c.reason ? 0 : c.foreseen || format.save != saveRay ? 1 : 2;
-            EXPECT_EQ(outcome.status, status) << outcome.messages;
+            EXPECT_TRUE(outcome.finished) << "the save did not come back: " << outcome.messages;
+            EXPECT_EQ(outcome.result, status) << outcome.messages;
             ASSERT_EQ(outcome.messages.compare(0, strlen(format.banner), format.banner), 0)
                 << outcome.messages;
             const std::string message = outcome.messages.substr(strlen(format.banner));
