@@ -13,9 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <unistd.h>
 
 namespace bench {
@@ -118,13 +116,6 @@ void writeAndSync(const std::string& path, const std::string& bytes) {
         std::fprintf(stderr, "orvane-bench: couldn't write %s\n", path.c_str());
         std::exit(1); // a floor that did not write is no floor
     }
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace bench

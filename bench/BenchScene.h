@@ -67,6 +67,5 @@ private:
 // Writes `bytes` to `path` with one write, then syncs and closes: what any command that
 // saves those bytes costs at the least.
 void writeAndSync(const std::string& path, const std::string& bytes);
-std::string readAll(const std::string& path);
 
 } // namespace bench

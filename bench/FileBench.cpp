@@ -8,6 +8,7 @@
 #include "files/Bmp.h"
 #include "files/PositionFile.h"
 #include "files/Snapshot.h"
+#include "support/FileContents.h"
 
 #include <FL/gl.h>
 
@@ -44,7 +45,7 @@ void RayExport(benchmark::State& state) {
             drawFrame();
             endRayFile();
         });
-        if (bytes.empty()) bytes = readAll(path);
+        if (bytes.empty()) bytes = readFile(path);
         times.floor([&] { writeAndSync(floorPath, bytes); });
     }
     times.report(state);
@@ -68,7 +69,7 @@ void SaveBmp(benchmark::State& state) {
     const std::vector<unsigned char> rgb = noise(width, height);
     const std::string path = scratchFolder() + "/image.bmp", floorPath = path + ".floor";
     saveBmp(path.c_str(), width, height, rgb.data());
-    const std::string bytes = readAll(path);
+    const std::string bytes = readFile(path);
     Paired times;
     for (auto _ : state) {
         times.program(state, [&] { saveBmp(path.c_str(), width, height, rgb.data()); });
@@ -86,7 +87,7 @@ void LoadBmp(benchmark::State& state) {
     const std::string path = scratchFolder() + "/image.bmp";
     saveBmp(path.c_str(), width, height, noise(width, height).data());
     std::string bytes;
-    bytes.reserve(readAll(path).size());
+    bytes.reserve(readFile(path).size());
     Paired times;
     for (auto _ : state) {
         times.program(state, [&] {
@@ -115,7 +116,7 @@ void Snapshot(benchmark::State& state) {
             const std::vector<unsigned char> pixels = readFramePixels(kWidth, kHeight);
             saveBmp(path.c_str(), kWidth, kHeight, pixels.data());
         });
-        if (bytes.empty()) bytes = readAll(path);
+        if (bytes.empty()) bytes = readFile(path);
         times.floor([&] {
             drawFrame();
             glFinish();
@@ -130,7 +131,7 @@ BENCHMARK(Snapshot)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond
 void SavePositionFile(benchmark::State& state) {
     const std::string path = scratchFolder() + "/pose.pos", floorPath = path + ".floor";
     writePositionFile(path.c_str(), *view().camera);
-    const std::string bytes = readAll(path);
+    const std::string bytes = readFile(path);
     Paired times;
     for (auto _ : state) {
         times.program(state, [&] { writePositionFile(path.c_str(), *view().camera); });
@@ -145,7 +146,7 @@ void OpenPositionFile(benchmark::State& state) {
     const std::string path = scratchFolder() + "/pose.pos";
     writePositionFile(path.c_str(), *view().camera);
     std::string bytes;
-    bytes.reserve(readAll(path).size());
+    bytes.reserve(readFile(path).size());
     Paired times;
     for (auto _ : state) {
         times.program(state, [&] { readPositionFile(path.c_str(), *view().camera); });
