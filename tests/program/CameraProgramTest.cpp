@@ -1,32 +1,23 @@
 // Camera gestures in the "Model" window as a person makes them, read back through a saved
 // position file.
 
-#include "program/harness/Files.h"
+#include "program/harness/Pose.h"
 #include "program/harness/Scene.h"
-#include "support/FileContents.h"
 #include "viewing/OrbitCamera.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <array>
 #include <string>
 
 namespace {
 
-// The camera line of a position file: elevation, azimuth, dolly, twist, look-at point.
-struct CameraLine {
-    double elevation = 0, azimuth = 0, dolly = 0, twist = 0, x = 0, y = 0, z = 0;
-};
-
-CameraLine savedCamera(Modeler& modeler, const std::string& name) {
-    files::run(modeler, files::SavePosition, name);
-    const std::string path = modeler.workFile(name);
-    if (!files::waitForFile(path)) harnessFail("\"Save Position File\" wrote no " + path);
-    std::istringstream in(readFile(path));
-    CameraLine c;
-    if (!(in >> c.elevation >> c.azimuth >> c.dolly >> c.twist >> c.x >> c.y >> c.z))
-        harnessFail(path + " has no camera line");
-    return c;
+// The camera of the pose saved now: elevation, azimuth, dolly, twist, look-at x, y, z.
+std::array<double, 7> savedCamera(Modeler& modeler, const std::string& name) {
+    const Pose pose = savedPose(modeler, name);
+    if (pose.controls.size() != layout::ControlNames.size())
+        harnessFail(modeler.workFile(name) + " is no whole position file");
+    return pose.camera;
 }
 
 // A frame at "High Quality" with the fire burning takes long enough on software GL that the
@@ -61,18 +52,18 @@ TEST(CameraGestures, EndWhereTheButtonIsReleasedEvenWhileTheProgramIsBusy) {
             expected.mouseDragged(g.to.x, g.to.y);
             expected.mouseReleased(g.to.x, g.to.y);
         }
-        const CameraLine saved = savedCamera(modeler, std::string(g.name) + ".pos");
-        EXPECT_NEAR(saved.elevation, expected.getElevation(), 1e-4);
-        EXPECT_NEAR(saved.azimuth, expected.getAzimuth(), 1e-4);
-        EXPECT_NEAR(saved.dolly, expected.getDolly(), 1e-4);
-        EXPECT_NEAR(saved.x, expected.getLookAt().x, 1e-4);
-        EXPECT_NEAR(saved.y, expected.getLookAt().y, 1e-4);
-        EXPECT_NEAR(saved.z, expected.getLookAt().z, 1e-4);
+        const std::array<double, 7> saved = savedCamera(modeler, std::string(g.name) + ".pos");
+        EXPECT_NEAR(saved[0], expected.getElevation(), 1e-4);
+        EXPECT_NEAR(saved[1], expected.getAzimuth(), 1e-4);
+        EXPECT_NEAR(saved[2], expected.getDolly(), 1e-4);
+        EXPECT_NEAR(saved[4], expected.getLookAt().x, 1e-4);
+        EXPECT_NEAR(saved[5], expected.getLookAt().y, 1e-4);
+        EXPECT_NEAR(saved[6], expected.getLookAt().z, 1e-4);
         // The next gesture is judged on its own, from where the program's camera is.
-        expected.setElevation(float(saved.elevation));
-        expected.setAzimuth(float(saved.azimuth));
-        expected.setDolly(float(saved.dolly));
-        expected.setLookAt(Vector3(float(saved.x), float(saved.y), float(saved.z)));
+        expected.setElevation(float(saved[0]));
+        expected.setAzimuth(float(saved[1]));
+        expected.setDolly(float(saved[2]));
+        expected.setLookAt(Vector3(float(saved[4]), float(saved[5]), float(saved[6])));
     }
     EXPECT_EQ(modeler.stderrText(), "");
 }

@@ -3,6 +3,7 @@
 // window before and after.
 
 #include "program/harness/Files.h"
+#include "program/harness/Pose.h"
 #include "support/FileContents.h"
 
 #include <fcntl.h>
@@ -10,12 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,49 +36,6 @@ bool plainlyDiffers(const Image& picture, const Image& reference) {
 }
 
 // ---- Position files ----
-
-// What a position file holds: the camera line and the control values, by index.
-struct Pose {
-    std::array<double, 7> camera; // elevation, azimuth, dolly, twist, look-at x, y, z
-    std::vector<double> controls;
-
-    static Pose initial() {
-        return {{0.2, 3.141593, -20, 0, 0, 0, 0},
-                {0,  0,   0,   0,  0,  0,   -13, -13, 0,   5,  0,   35, 30,
-                 30, 100, -70, 60, 40, -70, 60,  40,  -70, 50, 100, -70}};
-    }
-    Pose with(const std::string& control, double value) const {
-        Pose changed = *this;
-        changed.controls.at(layout::controlIndex(control)) = value;
-        return changed;
-    }
-
-    std::string text() const {
-        char line[256];
-        std::snprintf(line, sizeof line, "%f %f %f %f %f %f %f\n", camera[0], camera[1], camera[2],
-                      camera[3], camera[4], camera[5], camera[6]);
-        std::string text = line;
-        for (size_t i = 0; i < controls.size(); ++i) {
-            std::snprintf(line, sizeof line, "%zu %f\n", i, controls[i]);
-            text += line;
-        }
-        return text;
-    }
-
-    static Pose parse(const std::string& text) {
-        std::istringstream in(text);
-        Pose pose{};
-        for (double& number : pose.camera)
-            in >> number;
-        size_t index;
-        double value;
-        while (in >> index >> value) {
-            if (index != pose.controls.size()) break;
-            pose.controls.push_back(value);
-        }
-        return pose;
-    }
-};
 
 void expectSamePose(const Pose& actual, const Pose& expected) {
     for (size_t i = 0; i < expected.camera.size(); ++i)
@@ -115,14 +71,6 @@ protected:
             modeler, [&](const Image& shown) { return plainlyDiffers(shown, previous); }, awaited);
         return files::settledModel(modeler);
     }
-    Pose savedPose(const std::string& name) {
-        files::run(modeler, files::SavePosition, name);
-        const std::string path =
-            name.find('/') == std::string::npos ? modeler.workFile(name) : name;
-        if (!files::waitForFile(path)) harnessFail("\"Save Position File\" wrote no " + path);
-        return Pose::parse(readFile(path));
-    }
-
     XServer server;
     Modeler modeler{server};
 };
@@ -246,7 +194,7 @@ TEST_F(Files, SaveIntoAMissingFolderShowsAnAlertAndWritesNothing) {
     }
     // The program goes on, and saves where it can.
     ASSERT_TRUE(modeler.running());
-    expectSamePose(savedPose(modeler.workFile("pose.pos")), Pose::initial());
+    expectSamePose(savedPose(modeler, modeler.workFile("pose.pos")), Pose::initial());
     files::run(modeler, files::SaveBitmap, "view.bmp");
     EXPECT_TRUE(files::waitForFile(modeler.workFile("view.bmp")));
 }
@@ -265,7 +213,7 @@ TEST_F(Files, SavedPositionFileRestoresThePicture) {
     dragSliderToEnd(false);
     const Image posed = waitForChange(start, "the turned view");
     const Image posedValue = modeler.captureSliderValue(0);
-    const Pose saved = savedPose(modeler.workFile("posed.pos"));
+    const Pose saved = savedPose(modeler, modeler.workFile("posed.pos"));
     EXPECT_GT(std::abs(saved.camera[1] - Pose::initial().camera[1]), 0.5) << "azimuth";
     EXPECT_EQ(saved.controls.at(layout::controlIndex("LF Tight")), 0.0);
 
@@ -279,7 +227,7 @@ TEST_F(Files, SavedPositionFileRestoresThePicture) {
     waitForPicture(posed, "the saved pose again");
     EXPECT_EQ(modeler.captureSliderValue(0).countDifferent(posedValue), 0)
         << "the \"LF Tight\" slider does not show the saved value";
-    expectSamePose(savedPose(modeler.workFile("again.pos")), saved);
+    expectSamePose(savedPose(modeler, modeler.workFile("again.pos")), saved);
     EXPECT_EQ(modeler.stderrText(), "");
 }
 
@@ -309,7 +257,7 @@ TEST_F(Files, OpeningAPositionFileShowsThePoseItHolds) {
     files::run(modeler, files::OpenPosition, modeler.workFile("turned.pos"));
     const Image shown = waitForChange(start, "the turned pose");
     EXPECT_TRUE(plainlyDiffers(shown, stretched));
-    expectSamePose(savedPose(modeler.workFile("now.pos")), turned);
+    expectSamePose(savedPose(modeler, modeler.workFile("now.pos")), turned);
     EXPECT_EQ(modeler.stderrText(), "");
 }
 
@@ -322,7 +270,7 @@ TEST_F(Files, UnusablePositionFilesChangeNothing) {
     revealAlone("Tail");
     dragSliderToEnd(false);
     const Image posed = waitForChange(start, "the turned view");
-    savedPose(modeler.workFile("before.pos"));
+    savedPose(modeler, modeler.workFile("before.pos"));
     files::run(modeler, files::SaveBitmap, "view.bmp"); // an image picked by mistake
 
     ASSERT_TRUE(writeFile(modeler.workFile("empty.pos"), ""));
@@ -388,7 +336,7 @@ TEST_F(Files, UnusablePositionFilesChangeNothing) {
         EXPECT_TRUE(looksLike(files::settledModel(modeler), posed)) << "the picture changed";
     }
     close(writer);
-    savedPose(modeler.workFile("after.pos"));
+    savedPose(modeler, modeler.workFile("after.pos"));
     EXPECT_EQ(readFile(modeler.workFile("after.pos")), readFile(modeler.workFile("before.pos")));
 
     modeler.closeWindow(modeler.mainWindow());
