@@ -40,6 +40,14 @@ double median(std::vector<double> v) {
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+// The series' median, least and greatest time under these names, in milliseconds.
+void putTimes(benchmark::State& state, const std::vector<double>& times, const std::string& ms,
+              const std::string& least, const std::string& greatest) {
+    state.counters[ms] = median(times) * 1e3;
+    state.counters[least] = *std::min_element(times.begin(), times.end()) * 1e3;
+    state.counters[greatest] = *std::max_element(times.begin(), times.end()) * 1e3;
+}
 } // namespace
 
 CreatureView& view() {
@@ -84,13 +92,9 @@ void Paired::setIterationTime(benchmark::State& state, double seconds) {
 
 void Paired::report(benchmark::State& state) const {
     if (program_.empty()) return;
-    state.counters["ms"] = median(program_) * 1e3;
-    state.counters["ms_min"] = *std::min_element(program_.begin(), program_.end()) * 1e3;
-    state.counters["ms_max"] = *std::max_element(program_.begin(), program_.end()) * 1e3;
+    putTimes(state, program_, "ms", "ms_min", "ms_max");
     if (floor_.empty()) return;
-    state.counters["floor_ms"] = median(floor_) * 1e3;
-    state.counters["floor_min"] = *std::min_element(floor_.begin(), floor_.end()) * 1e3;
-    state.counters["floor_max"] = *std::max_element(floor_.begin(), floor_.end()) * 1e3;
+    putTimes(state, floor_, "floor_ms", "floor_min", "floor_max");
     state.counters["ratio"] = median(program_) / median(floor_);
     // Each program run beside the floor run next to it: on a machine that other work loads
     // in waves, the median of these ratios is steadier than the ratio of the medians.
@@ -98,13 +102,9 @@ void Paired::report(benchmark::State& state) const {
     for (size_t i = 0; i < program_.size() && i < floor_.size(); ++i)
         pairs.push_back(program_[i] / floor_[i]);
     state.counters["paired_ratio"] = median(pairs);
-    for (const Series& series : variants_) {
-        state.counters[series.name + "_ms"] = median(series.times) * 1e3;
-        state.counters[series.name + "_min"] =
-            *std::min_element(series.times.begin(), series.times.end()) * 1e3;
-        state.counters[series.name + "_max"] =
-            *std::max_element(series.times.begin(), series.times.end()) * 1e3;
-    }
+    for (const Series& series : variants_)
+        putTimes(state, series.times, series.name + "_ms", series.name + "_min",
+                 series.name + "_max");
 }
 
 void writeAndSync(const std::string& path, const std::string& bytes) {
