@@ -425,17 +425,16 @@ TEST(EventStorm, ProgramSurvivesAnswersAndEndsNormally) {
     modeler.clickControl("X Position");
     modeler.ctrlClickControl("Tail");
     auto showsRows = [](int rows) {
-        return [rows](const Image& pane) {
-            for (int k = 0; k < 3; ++k) {
-                const Image label = pane.crop({0, 40 * k, layout::SliderPane.width, 20});
-                if (label.isUniform() == (k < rows)) return false;
-            }
+        return [rows](const Image& main) {
+            for (int k = 0; k < 3; ++k)
+                if (main.crop(layout::labelBox(k)).isUniform() == (k < rows)) return false;
             return true;
         };
     };
-    modeler.waitForMain(layout::SliderPane, showsRows(2), "two revealed controls");
+    const Rect wholeMain{0, 0, layout::MainWidth, layout::MainHeight};
+    modeler.waitForMain(wholeMain, showsRows(2), "two revealed controls");
     modeler.clickControl("Tail");
-    modeler.waitForMain(layout::SliderPane, showsRows(1), "one revealed control");
+    modeler.waitForMain(wholeMain, showsRows(1), "one revealed control");
 
     if (!kSanitizerBuild) {
         // Memory that grows with the events grows in both halves. A frame drawn while
