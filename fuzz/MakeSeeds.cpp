@@ -6,6 +6,7 @@
 #include "app/ModelerApplication.h"
 #include "files/Bmp.h"
 #include "files/PositionFile.h"
+#include "support/ModelerSetup.h"
 #include "viewing/ModelerView.h"
 #include "viewing/OrbitCamera.h"
 
@@ -109,9 +110,7 @@ int main(int argc, char** argv) {
     for (const std::string& sub : {dir, dir + "/bmp", dir + "/pos"})
         mkdir(sub.c_str(), 0777);
 
-    ControlSpec controls[control::Count];
-    buildControlTable(controls);
-    ModelerApplication::Get()->Setup(makeView, controls, control::Count);
+    setUpModeler(makeView);
 
     const bool ok = bmpSeeds(dir + "/bmp") && posSeeds(dir + "/pos");
     delete ModelerApplication::Get();

@@ -7,6 +7,7 @@
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
 #include "files/PositionFile.h"
+#include "support/ModelerSetup.h"
 #include "viewing/ModelerView.h"
 #include "viewing/OrbitCamera.h"
 
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-ControlSpec controls[control::Count];
-
 // The widgets are made but never shown: no display is needed.
 ModelerView* makeView(int x, int y, int w, int h, const char* label) {
     return new ModelerView(x, y, w, h, label);
@@ -46,14 +45,14 @@ bool same(const std::vector<double>& a, const std::vector<double>& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    buildControlTable(controls);
-    ModelerApplication::Get()->Setup(makeView, controls, control::Count);
+    setUpModeler(makeView);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzFile file;
     ModelerApplication* app = ModelerApplication::Get();
+    const ControlSpec* controls = modelerSetup::controlTable();
     for (int i = 0; i < control::Count; ++i)
         app->WriteControl(i, controls[i].value);
     OrbitCamera camera;
