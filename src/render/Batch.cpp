@@ -162,14 +162,11 @@ bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
     if (options.animated) scene.poseAnimation(options.animationValue(frame));
     if (!options.bmpPath.empty() || !options.pngPath.empty()) {
         const std::vector<unsigned char> pixels = scene.drawPicture(options.width, options.height);
-        if (!options.bmpPath.empty() &&
-            !saveBmp(outputName(options, options.bmpPath, frame).c_str(), options.width,
-                     options.height, pixels.data()))
-            return false;
-        if (!options.pngPath.empty() &&
-            !savePng(outputName(options, options.pngPath, frame).c_str(), options.width,
-                     options.height, pixels.data()))
-            return false;
+        for (const auto& [path, save] : {std::make_pair(&options.bmpPath, &saveBmp),
+                                         std::make_pair(&options.pngPath, &savePng)})
+            if (!path->empty() && !save(outputName(options, *path, frame).c_str(), options.width,
+                                        options.height, pixels.data()))
+                return false;
     }
     if (!options.rayPath.empty() &&
         !scene.exportRay(outputName(options, options.rayPath, frame).c_str(), options.width,
