@@ -326,8 +326,9 @@ bool FrameCapture::capture(const std::function<void()>& drawFrame, const double 
     const Recording counts = count.generated ? record(drawFrame, buffer) : count;
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
-        std::fprintf(stderr, "Error: couldn't capture the frame's mesh: OpenGL error 0x%04x\n",
-                     error);
+        char what[32];
+        std::snprintf(what, sizeof what, "OpenGL error 0x%04x", error);
+        report(what);
     } else if (counts.generated != count.generated || counts.written != counts.generated) {
         report("the frame sent different triangles the second time");
     } else if (counts.written == 0) {
