@@ -5,6 +5,7 @@
 #include "render/FrameCapture.h"
 
 #include <cstdio>
+#include <filesystem>
 
 // The extension as frame names see it, so that frame 7 of "fly.obj" (fly-0007.obj) has
 // fly-0007.mtl, the name frame 7 of fly.mtl would have.
@@ -13,11 +14,6 @@ std::string mtlPathFor(const std::string& objPath) {
 }
 
 namespace {
-std::string baseName(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Names in OBJ end at white space.
 std::string oneWord(const std::string& text) {
     std::string word = text.empty() ? "creature" : text;
@@ -75,7 +71,8 @@ bool saveObj(const char* path, const FrameMesh& mesh, const std::string& name) {
     ReplacingFile mtl(mtlPath.c_str());
     if (!mtl.stream()) return false;
     writeMaterials(mtl.stream(), mesh);
-    writeGeometry(obj.stream(), mesh, oneWord(name), baseName(mtlPath));
+    writeGeometry(obj.stream(), mesh, oneWord(name),
+                  std::filesystem::path(mtlPath).filename().string());
     // Neither file takes its name unless both were written whole: a write error of the
     // geometry (a full disk) shows at its flush, before the materials go into place, which
     // they do first since the geometry names them.
