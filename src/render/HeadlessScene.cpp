@@ -12,15 +12,10 @@
 
 #include <FL/gl.h>
 
-namespace {
-const int kViewWidth = 340; // the "Model" window's view at start-up
-const int kViewHeight = 296;
-} // namespace
-
 HeadlessScene::HeadlessScene() {
     buildControlTable(controls_);
     ModelerApplication::Get()->SetupControls(controls_, control::Count);
-    view_.reset(new CreatureView(0, 0, kViewWidth, kViewHeight, nullptr));
+    view_.reset(new CreatureView(0, 0, kStartViewWidth, kStartViewHeight, nullptr));
     keepStartValues();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawing/DrawSettings.h"
+#include "render/HeadlessScene.h"
 
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@ struct RenderOptions {
     };
 
     std::string posePath;          // empty: the modeler's start-up camera and control values
-    int width = 340;               // pixels: the "Model" window's view at start-up
-    int height = 296;              // pixels
+    int width = kStartViewWidth;   // pixels
+    int height = kStartViewHeight; // pixels
     ShadeMode style = Smooth;      // "Normal"
     DetailLevel quality = Medium;  // "Medium Quality"
     std::vector<Setting> settings; // --set, in the order given, applied after the pose file

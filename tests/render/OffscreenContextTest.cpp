@@ -7,6 +7,7 @@
 #include "app/ModelerApplication.h"
 #include "creature/CreatureView.h"
 #include "files/Snapshot.h"
+#include "render/HeadlessScene.h"
 #include "support/AppFixture.h"
 #include "support/GlContext.h"
 #include "support/ModelerSetup.h"
@@ -21,9 +22,6 @@
 #include <vector>
 
 namespace {
-const int kViewWidth = 340; // the "Model" window's view at start-up
-const int kViewHeight = 296;
-
 int differingBytes(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
     if (a.size() != b.size()) return -1;
     int count = 0;
@@ -50,7 +48,8 @@ TEST(OffscreenContext, DrawsTheDefaultFrameByteForByteAsTheModelWindow) {
     // Offscreen first: a thread may hold only one current context at a time.
     std::vector<unsigned char> offscreen;
     {
-        std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(kViewWidth, kViewHeight);
+        std::unique_ptr<OffscreenContext> gl =
+            OffscreenContext::create(kStartViewWidth, kStartViewHeight);
         ASSERT_NE(gl, nullptr);
         view->drawFrame(gl->width(), gl->height(), true);
         offscreen = readFramePixels(gl->width(), gl->height());
@@ -59,10 +58,10 @@ TEST(OffscreenContext, DrawsTheDefaultFrameByteForByteAsTheModelWindow) {
 
     // The snapshot's way: the view shown (here off to the side), drawn, read back.
     showViewOffscreen(app);
-    ASSERT_EQ(view->w(), kViewWidth);
-    ASSERT_EQ(view->h(), kViewHeight);
+    ASSERT_EQ(view->w(), kStartViewWidth);
+    ASSERT_EQ(view->h(), kStartViewHeight);
     view->draw();
-    const std::vector<unsigned char> onScreen = readFramePixels(kViewWidth, kViewHeight);
+    const std::vector<unsigned char> onScreen = readFramePixels(kStartViewWidth, kStartViewHeight);
     app->window->modelWindow->hide();
 
     EXPECT_EQ(differingBytes(offscreen, onScreen), 0);
@@ -70,7 +69,7 @@ TEST(OffscreenContext, DrawsTheDefaultFrameByteForByteAsTheModelWindow) {
 
 TEST(OffscreenContext, FramesTakeTheContextsSize) {
     setUpControlsOnly();
-    CreatureView view(0, 0, kViewWidth, kViewHeight, nullptr);
+    CreatureView view(0, 0, kStartViewWidth, kStartViewHeight, nullptr);
 
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(900, 300);
     ASSERT_NE(gl, nullptr);
@@ -100,7 +99,7 @@ TEST(OffscreenContext, DrawsTheCreatureWithNoDisplay) {
     EXPECT_EQ(app->Run(), -1); // nothing to show
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 
-    CreatureView view(0, 0, kViewWidth, kViewHeight, nullptr);
+    CreatureView view(0, 0, kStartViewWidth, kStartViewHeight, nullptr);
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(64, 48);
     ASSERT_NE(gl, nullptr);
     view.drawFrame(64, 48, true);
