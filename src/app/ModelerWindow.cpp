@@ -81,7 +81,10 @@ Fl_Menu_Item modelerMenu[20] = {
     END_OF_MENU,
 };
 // clang-format on
-Fl_Menu_Item* animateEnableItem = &modelerMenu[17];
+namespace {
+const int kEnableRow = 17; // "Enable", the one item of the Animate menu
+} // namespace
+Fl_Menu_Item* animateEnableItem = &modelerMenu[kEnableRow];
 
 ModelerWindow::ModelerWindow() {
     mainWindow = new Fl_Window(395, 326, "Orvane Modeler (SP04)");
@@ -182,7 +185,7 @@ void ModelerWindow::saveRaytracerFileAs(const char* path) {
     // The records carry the modelview matrix of the view's own context, which must exist and
     // be current: checked before the file is touched.
     if (!view->showAndMakeCurrent(path)) {
-        alertAbout("Error writing file \"%s\".", path);
+        alertAbout("Could not write the ray file \"%s\".", path);
         return;
     }
     if (!beginRayFile(path)) {
@@ -190,7 +193,7 @@ void ModelerWindow::saveRaytracerFileAs(const char* path) {
         return;
     }
     view->draw(); // every shape writes a record instead of drawing
-    if (!endRayFile()) alertAbout("Error writing file \"%s\".", path);
+    if (!endRayFile()) alertAbout("Could not write the ray file \"%s\".", path);
 }
 
 void ModelerWindow::saveBitmapFile() {
@@ -224,5 +227,5 @@ void ModelerWindow::openPositionFile() {
     if (result == PositionRead::Unreadable) return;
     view->redraw();
     if (result == PositionRead::NotPositionFile)
-        alertAbout("\"%s\" is not a position file. Nothing was changed.", path);
+        alertAbout("Could not open \"%s\": it is not a position file. Nothing was changed.", path);
 }

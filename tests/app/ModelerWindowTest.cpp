@@ -263,7 +263,7 @@ struct AlertReading {
         for (int i = 0; i < form->children(); ++i) {
             Fl_Widget* child = form->child(i);
             if (child == fl_message_icon() || !child->label() || !child->visible()) continue;
-            if (std::string(child->label()).rfind("Error", 0) != 0) continue;
+            if (std::string(child->label()).rfind("Could not", 0) != 0) continue;
             reading.label = child->label();
             fl_font(child->labelfont(), child->labelsize());
             int h = 0;
@@ -283,7 +283,7 @@ TEST_F(RayExportCommand, AlertNamesAFileWithAnAtSignInFull) {
     TempDir folder;
     const std::string path = folder.path("pose@2x.ray");
     AlertReading reading;
-    reading.expected = "Error writing file \"" + path + "\".";
+    reading.expected = "Could not write the ray file \"" + path + "\".";
     Fl::add_timeout(0.05, AlertReading::read, &reading);
     testing::internal::CaptureStderr();
     {
