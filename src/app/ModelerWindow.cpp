@@ -111,11 +111,12 @@ ModelerWindow::ModelerWindow() {
     }
     mainWindow->end();
 
-    modelWindow = new Fl_Window(340, 296, "Model");
+    modelWindow = new Fl_Window(kStartViewWidth, kStartViewHeight, "Model");
     modelWindow->callback(WindowClosed, this);
     modelWindow->when(FL_WHEN_NEVER);
     {
-        view = new ModelerView(0, 0, 340, 295, "ModelerView");
+        // The placeholder is one pixel short of the window; the real view fills it.
+        view = new ModelerView(0, 0, kStartViewWidth, kStartViewHeight - 1, "ModelerView");
         Fl_Group::current()->resizable(view);
     }
     modelWindow->end();

@@ -51,6 +51,11 @@ public:
     ModelerView* view = nullptr;
 };
 
+// Pixels: the "Model" window at start-up, before the window system or the user resizes it;
+// also the size of the renderer's pictures unless it is asked for another.
+const int kStartViewWidth = 340;
+const int kStartViewHeight = 296;
+
 // The menu bar's table, updated in place by the toolkit as radio and toggle items are
 // picked, and the "Enable" item in it.
 extern Fl_Menu_Item modelerMenu[20];

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "app/Controls.h"
+#include "app/ModelerWindow.h"
 
 #include <memory>
 #include <vector>
 
 class CreatureView;
 struct FrameMesh;
-
-// Pixels: the "Model" window's view at start-up, the size a frame has unless asked otherwise.
-const int kStartViewWidth = 340;
-const int kStartViewHeight = 296;
 
 // The modeler's scene without its windows: the control values, held as the program holds
 // them; the creature's view with its camera, never shown; and the draw settings. It draws
