@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 bool writeAll(const std::string& path, const std::string& text) {
@@ -133,65 +134,106 @@ TEST(ReplacingFile, WritesThroughASymbolicLink) {
 TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
     ASSERT_EQ(geteuid(), kRoot) << "the set-up gives files to other owners: run as root";
     const std::string longer(5000, '#'); // a file written in place must be cut to the new size
+    // What a save leads to: a file saved, in place (the inode kept) or as a new file that
+    // replaces it; or not, with the system's reason, found before anything is written or
+    // only while writing (a full disk).
+    enum class Outcome { SavedInPlace, SavedAsNewFile, Refused, FailsWhileWriting };
     struct Case {
+        explicit Case(const char* name) : name(name) {}
+        Case& by(uid_t saver) {
+            user = saver;
+            return *this;
+        }
+        // As root, in the empty folder given with a trailing '/'.
+        Case& given(std::function<void(const std::string&)> how) {
+            setUp = std::move(how);
+            return *this;
+        }
+        // The path saved to, and the file checked afterwards when that is another.
+        Case& saving(const char* path, const char* checked = nullptr) {
+            save = path;
+            file = checked ? checked : path;
+            return *this;
+        }
+        Case& withSizeLimit(rlim_t bytes) {
+            sizeLimit = bytes;
+            return *this;
+        }
+        Case& leadsTo(Outcome result, const char* why = nullptr) {
+            outcome = result;
+            reason = why;
+            return *this;
+        }
+        bool saved() const {
+            return outcome == Outcome::SavedInPlace || outcome == Outcome::SavedAsNewFile;
+        }
+
         const char* name;
-        uid_t user;                                    // who saves
-        std::function<void(const std::string&)> setUp; // as root, in the empty folder
-        const char* save;                              // the path saved to
-        const char* file;                              // the file checked afterwards
-        const char* reason;                            // null: saved
-        bool foreseen;                                 // refused before anything is written
-        bool sameFile;    // the same inode afterwards: written in place, or not at all
-        rlim_t sizeLimit; // bytes; 0 for none
+        uid_t user = kNobody;
+        std::function<void(const std::string&)> setUp = [](const std::string&) {};
+        const char* save = "x";
+        const char* file = "x";
+        rlim_t sizeLimit = 0; // bytes; 0 for none
+        Outcome outcome = Outcome::SavedInPlace;
+        const char* reason = nullptr; // a part of the one line printed when not saved
     };
+    using O = Outcome;
     const Case cases[] = {
-        {"read-only file", kNobody,
-         [](const std::string& f) { make(f + "x", "old\n", kNobody, 0444); }, "x", "x",
-         "Permission denied", true, true, 0},
-        {"read-only folder", kNobody,
-         [](const std::string& f) {
-             make(f + "x", "old\n", kNobody, 0644);
-             chmod(f.c_str(), 0555); // even its owner may not add or rename files in it
-         },
-         "x", "x", nullptr, false, true, 0},
-        {"hard link", kNobody,
-         [&](const std::string& f) {
-             make(f + "x", longer.c_str(), kNobody, 0640);
-             link((f + "x").c_str(), (f + "y").c_str());
-         },
-         "x", "y", nullptr, false, true, 0},
-        {"owner kept", kNobody, [](const std::string& f) { make(f + "x", "old\n", kRoot, 0666); },
-         "x", "x", nullptr, false, true, 0},
-        {"owner kept by root", kRoot,
-         [](const std::string& f) { make(f + "x", "old\n", kNobody, 0640); }, "x", "x", nullptr,
-         false, false, 0},
-        {"symbolic link to a file", kNobody,
-         [](const std::string& f) {
-             make(f + "real", "old\n", kNobody, 0640);
-             symlink("real", (f + "link").c_str());
-         },
-         "link", "real", nullptr, false, false, 0},
-        {"dangling link", kNobody,
-         [](const std::string& f) { symlink("made", (f + "link").c_str()); }, "link", "made",
-         nullptr, false, false, 0},
-        {"directory", kNobody, [](const std::string& f) { make(f + "x", nullptr, kNobody, 0755); },
-         "x", "x", "Is a directory", true, true, 0},
-        {"/dev/null", kNobody, [](const std::string&) {}, "/dev/null", "/dev/null", nullptr, false,
-         true, 0},
-        {"FIFO with no reader", kNobody,
-         [](const std::string& f) {
-             mkfifo((f + "x").c_str(), 0666);
-             chown((f + "x").c_str(), kNobody, kNobody);
-         },
-         "x", "x", "No such device or address", true, true, 0},
-        {"full disk", kNobody, [](const std::string& f) { make(f + "x", "old\n", kNobody, 0644); },
-         "x", "x", "File too large", false, true, 32},
-        {"full disk, second link", kNobody,
-         [](const std::string& f) {
-             make(f + "x", "old\n", kNobody, 0644);
-             link((f + "x").c_str(), (f + "y").c_str());
-         },
-         "x", "x", "File too large", false, true, 32},
+        Case("read-only file")
+            .given([](const std::string& f) { make(f + "x", "old\n", kNobody, 0444); })
+            .leadsTo(O::Refused, "Permission denied"),
+        Case("read-only folder")
+            .given([](const std::string& f) {
+                make(f + "x", "old\n", kNobody, 0644);
+                chmod(f.c_str(), 0555); // even its owner may not add or rename files in it
+            })
+            .leadsTo(O::SavedInPlace),
+        Case("hard link")
+            .given([&](const std::string& f) {
+                make(f + "x", longer.c_str(), kNobody, 0640);
+                link((f + "x").c_str(), (f + "y").c_str());
+            })
+            .saving("x", "y")
+            .leadsTo(O::SavedInPlace),
+        Case("owner kept")
+            .given([](const std::string& f) { make(f + "x", "old\n", kRoot, 0666); })
+            .leadsTo(O::SavedInPlace),
+        Case("owner kept by root")
+            .by(kRoot)
+            .given([](const std::string& f) { make(f + "x", "old\n", kNobody, 0640); })
+            .leadsTo(O::SavedAsNewFile),
+        Case("symbolic link to a file")
+            .given([](const std::string& f) {
+                make(f + "real", "old\n", kNobody, 0640);
+                symlink("real", (f + "link").c_str());
+            })
+            .saving("link", "real")
+            .leadsTo(O::SavedAsNewFile),
+        Case("dangling link")
+            .given([](const std::string& f) { symlink("made", (f + "link").c_str()); })
+            .saving("link", "made")
+            .leadsTo(O::SavedAsNewFile),
+        Case("directory")
+            .given([](const std::string& f) { make(f + "x", nullptr, kNobody, 0755); })
+            .leadsTo(O::Refused, "Is a directory"),
+        Case("/dev/null").saving("/dev/null").leadsTo(O::SavedInPlace),
+        Case("FIFO with no reader")
+            .given([](const std::string& f) {
+                mkfifo((f + "x").c_str(), 0666);
+                chown((f + "x").c_str(), kNobody, kNobody);
+            })
+            .leadsTo(O::Refused, "No such device or address"),
+        Case("full disk")
+            .given([](const std::string& f) { make(f + "x", "old\n", kNobody, 0644); })
+            .withSizeLimit(32)
+            .leadsTo(O::FailsWhileWriting, "File too large"),
+        Case("full disk, second link")
+            .given([](const std::string& f) {
+                make(f + "x", "old\n", kNobody, 0644);
+                link((f + "x").c_str(), (f + "y").c_str());
+            })
+            .withSizeLimit(32)
+            .leadsTo(O::FailsWhileWriting, "File too large"),
     };
     struct Format {
         const char* name;
@@ -226,13 +268,17 @@ TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
 
             const ChildOutcome outcome = saveAs(c.user, c.sizeLimit, format.save, save);
 
-            const int status = !c.reason ? 0 : c.foreseen || format.save != saveRay ? 1 : 2;
+            // Only the ray export, written while the scene is drawn, tells a failure while
+            // writing from a refusal.
+            int status = 0;
+            if (c.outcome == O::Refused) status = 1;
+            if (c.outcome == O::FailsWhileWriting) status = format.save == saveRay ? 2 : 1;
             EXPECT_TRUE(outcome.finished) << "the save did not come back: " << outcome.messages;
             EXPECT_EQ(outcome.result, status) << outcome.messages;
             ASSERT_EQ(outcome.messages.compare(0, strlen(format.banner), format.banner), 0)
                 << outcome.messages;
             const std::string message = outcome.messages.substr(strlen(format.banner));
-            if (c.reason) {
+            if (!c.saved()) {
                 EXPECT_TRUE(isOneLineNaming(message, save));
                 EXPECT_NE(message.find(c.reason), std::string::npos) << message;
             } else {
@@ -244,19 +290,19 @@ TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
             const mode_t kind = link.st_mode & S_IFMT;
             EXPECT_EQ(lstat(save.c_str(), &link) == 0 ? link.st_mode & S_IFMT : 0, kind);
             const bool exists = stat(file.c_str(), &after) == 0;
-            EXPECT_EQ(exists, existed || !c.reason);
+            EXPECT_EQ(exists, existed || c.saved());
             if (!exists) continue;
             if (S_ISREG(after.st_mode)) {
-                EXPECT_EQ(readFile(file), c.reason ? content : reference);
+                EXPECT_EQ(readFile(file), c.saved() ? reference : content);
             }
             if (existed) {
-                EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+                EXPECT_EQ(after.st_ino == before.st_ino, c.outcome != O::SavedAsNewFile);
                 EXPECT_EQ(after.st_nlink, before.st_nlink);
                 EXPECT_EQ(after.st_uid, before.st_uid);
                 EXPECT_EQ(after.st_gid, before.st_gid);
                 EXPECT_EQ(after.st_mode, before.st_mode);
                 EXPECT_EQ(attributeOf(file), attribute);
-            } else if (!c.reason) {
+            } else if (c.saved()) {
                 EXPECT_EQ(after.st_uid, c.user);
                 EXPECT_EQ(after.st_mode, S_IFREG | 0644); // 0666 less the umask
                 names.insert(c.file);
