@@ -5,6 +5,7 @@
 #include "program/harness/Files.h"
 #include "program/harness/Pose.h"
 #include "support/FileContents.h"
+#include "support/TempDir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST_F(Files, SnapshotOfTheDefaultViewIsTheViewUpright) {
 
     // Taking it changes nothing on the screen, and the save leaves no other file behind.
     EXPECT_EQ(files::settledModel(modeler).countDifferent(shown), 0);
-    EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{"view.bmp"});
+    EXPECT_EQ(namesIn(modeler.workDir()), std::vector<std::string>{"view.bmp"});
     EXPECT_EQ(modeler.stderrText(), "");
 }
 
@@ -124,7 +125,7 @@ TEST_F(Files, SnapshotShowsChangesTheMinimisedViewHasNotDrawnYet) {
         << "the snapshot did not bring the \"Model\" window back";
     // Drawn again on the screen, the view shows what the snapshot saved.
     waitForPicture(snapshot, "the picture of the snapshot");
-    EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{"view.bmp"});
+    EXPECT_EQ(namesIn(modeler.workDir()), std::vector<std::string>{"view.bmp"});
     EXPECT_EQ(modeler.stderrText(), "");
 }
 
@@ -154,7 +155,7 @@ TEST_F(Files, SnapshotOfAViewBeyondWhatOpenGLDrawsIsRefused) {
         << modeler.stderrText();
     EXPECT_NE(modeler.stderrText().find("), so " + path + " was not written\n"), std::string::npos)
         << modeler.stderrText();
-    EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(modeler.workDir()), std::vector<std::string>{});
 
     ASSERT_TRUE(resize(4000, 300));
     files::run(modeler, files::SaveBitmap, "wide.bmp");
@@ -176,7 +177,7 @@ TEST_F(Files, CancellingAChooserDoesNothing) {
         EXPECT_TRUE(server.windowsTitled("").empty()) << "an alert is showing";
     }
     EXPECT_TRUE(modeler.running());
-    EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(modeler.workDir()), std::vector<std::string>{});
     EXPECT_EQ(modeler.stderrText(), "");
 }
 
@@ -190,7 +191,7 @@ TEST_F(Files, SaveIntoAMissingFolderShowsAnAlertAndWritesNothing) {
         modeler.dismissAlert(modeler.waitForAlert());
         EXPECT_NE(modeler.stderrText().find(path, printed), std::string::npos)
             << "no message on stderr names " << path;
-        EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{});
+        EXPECT_EQ(namesIn(modeler.workDir()), std::vector<std::string>{});
     }
     // The program goes on, and saves where it can.
     ASSERT_TRUE(modeler.running());
@@ -369,7 +370,7 @@ TEST(FilesWithoutOpenGL, SavesOfThePictureSayTheDisplayHasNoOpenGL) {
                                  modeler.workFile(name) + " was not written\n";
         EXPECT_NE(modeler.stderrText().find(line, printed), std::string::npos)
             << modeler.stderrText();
-        EXPECT_EQ(files::namesIn(modeler.workDir()), std::vector<std::string>{});
+        EXPECT_EQ(namesIn(modeler.workDir()), std::vector<std::string>{});
     }
 
     files::run(modeler, files::SavePosition, "pose.pos");

@@ -78,11 +78,8 @@ TEST_F(Harness, FileChooserTakesATypedNameOrAPastedPathOrIsCancelled) {
         EXPECT_TRUE(waitUntil([&] { return fs::exists(path); }, 10.0)) << "no " << path;
     }
 
-    std::vector<std::string> written;
-    for (const auto& entry : fs::directory_iterator(modeler.workDir()))
-        written.push_back(entry.path().filename().string());
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"again.ray", "pasted.ray", "typed", "typed.ray"}))
+    EXPECT_EQ(namesIn(modeler.workDir()),
+              (std::vector<std::string>{"again.ray", "pasted.ray", "typed", "typed.ray"}))
         << "the cancelled chooser wrote a file, or a name was garbled";
     EXPECT_TRUE(modeler.running());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A fresh folder under $TMPDIR (or /tmp), named after the prefix, removed with everything
 // in it. Throws std::runtime_error when it cannot be made, so that no test goes on with a
@@ -33,13 +35,37 @@ public:
     std::string path(const std::string& name) const { return path_ + "/" + name; }
 
     // The names in the folder, hidden ones included.
-    std::set<std::string> names() const {
-        std::set<std::string> result;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            result.insert(entry.path().filename().string());
-        return result;
-    }
+    std::set<std::string> names() const;
 
 private:
     std::string path_;
 };
+
+// What is in `folder`, hidden entries included (a save's temporary file), sorted: the names
+// in it, or with `recursive` every file and folder below it as paths relative to it.
+inline std::vector<std::string> entriesIn(const std::string& folder, bool recursive) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> entries;
+    auto add = [&](const fs::directory_entry& entry) {
+        entries.push_back(entry.path().lexically_relative(folder).string());
+    };
+    if (recursive)
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            add(entry);
+    else
+        for (const auto& entry : fs::directory_iterator(folder))
+            add(entry);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+inline std::vector<std::string> namesIn(const std::string& folder) {
+    return entriesIn(folder, false);
+}
+inline std::vector<std::string> entriesUnder(const std::string& folder) {
+    return entriesIn(folder, true);
+}
+
+inline std::set<std::string> TempDir::names() const {
+    const std::vector<std::string> names = namesIn(path_);
+    return std::set<std::string>(names.begin(), names.end());
+}

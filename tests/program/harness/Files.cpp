@@ -54,14 +54,6 @@ bool files::waitForFile(const std::string& path, double timeoutSeconds) {
         timeoutSeconds, 0.05);
 }
 
-std::vector<std::string> files::namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 Image files::loadBmpImage(const std::string& path) {
     int width = 0, height = 0;
     std::unique_ptr<unsigned char[]> pixels(loadBmp(path.c_str(), &width, &height));

@@ -40,8 +40,6 @@ void minimise(Modeler& modeler, WindowId window);
 
 // Waits until the file exists and has stopped growing; false on timeout.
 bool waitForFile(const std::string& path, double timeoutSeconds = 10.0);
-// The names in a folder, sorted; hidden ones (a save's temporary file) included.
-std::vector<std::string> namesIn(const std::string& folder);
 
 // A BMP loaded with the program's own reader, turned into screen order (top row first) so
 // that it compares with captures; empty if the file is not a 24-bit BMP.

@@ -1,7 +1,6 @@
 #include "program/harness/Renderer.h"
 
 #include "program/harness/Failure.h"
-#include "program/harness/Scene.h"
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 

@@ -81,14 +81,6 @@ std::string exportRayFile(Modeler& modeler, const std::string& name) {
     return path;
 }
 
-std::vector<std::string> entriesUnder(const std::string& folder) {
-    std::vector<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        entries.push_back(fs::relative(entry.path(), folder).string());
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
 int countLines(const std::string& text, const std::string& line) {
     std::istringstream in(text);
     int count = 0;

@@ -6,6 +6,7 @@
 // polling, with a timeout) for its effect and throwing HarnessFailure when it does not come.
 
 #include "program/harness/Modeler.h"
+#include "support/TempDir.h"
 
 #include <string>
 #include <vector>
@@ -33,9 +34,6 @@ void dragFirstSliderTo(Modeler& modeler, SliderEnd end);
 // working directory. Waits until the file exists there and the program has finished the
 // command; returns the file's full path.
 std::string exportRayFile(Modeler& modeler, const std::string& name);
-
-// Every file and folder below `folder`, as paths relative to it, sorted; hidden ones too.
-std::vector<std::string> entriesUnder(const std::string& folder);
 
 // How many lines of `text` are exactly `line`.
 int countLines(const std::string& text, const std::string& line);
