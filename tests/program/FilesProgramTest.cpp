@@ -4,6 +4,7 @@
 
 #include "program/harness/Files.h"
 #include "program/harness/Pose.h"
+#include "program/harness/Scene.h"
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 
@@ -58,19 +59,17 @@ protected:
     }
     // Drags the first revealed slider from its middle to past one end.
     void dragSliderToEnd(bool right) {
-        const int middle = layout::SliderValueBoxWidth +
-                           (layout::SliderPane.width - layout::SliderValueBoxWidth) / 2;
-        modeler.dragSlider(0, middle, right ? layout::SliderPane.width + 20 : -20);
+        modeler.dragSlider(0, layout::SliderMiddle, right ? layout::SliderPane.width + 20 : -20);
     }
     Image waitForPicture(const Image& reference, const std::string& awaited) {
         files::waitForModel(
             modeler, [&](const Image& shown) { return looksLike(shown, reference); }, awaited);
-        return files::settledModel(modeler);
+        return steadyModel(modeler);
     }
     Image waitForChange(const Image& previous, const std::string& awaited) {
         files::waitForModel(
             modeler, [&](const Image& shown) { return plainlyDiffers(shown, previous); }, awaited);
-        return files::settledModel(modeler);
+        return steadyModel(modeler);
     }
     XServer server;
     Modeler modeler{server};
@@ -79,7 +78,7 @@ protected:
 // ---- Snapshot ----
 
 TEST_F(Files, SnapshotOfTheDefaultViewIsTheViewUpright) {
-    const Image shown = files::settledModel(modeler);
+    const Image shown = steadyModel(modeler);
     files::run(modeler, files::SaveBitmap, "view.bmp");
     const std::string path = modeler.workFile("view.bmp");
     ASSERT_TRUE(files::waitForFile(path)) << "no view.bmp in the working directory";
@@ -95,7 +94,7 @@ TEST_F(Files, SnapshotOfTheDefaultViewIsTheViewUpright) {
         << snapshot.countDifferent(shown, 8) << " pixels unlike the \"Model\" window";
 
     // Taking it changes nothing on the screen, and the save leaves no other file behind.
-    EXPECT_EQ(files::settledModel(modeler).countDifferent(shown), 0);
+    EXPECT_EQ(steadyModel(modeler).countDifferent(shown), 0);
     EXPECT_EQ(namesIn(modeler.workDir()), std::vector<std::string>{"view.bmp"});
     EXPECT_EQ(modeler.stderrText(), "");
 }
@@ -168,12 +167,12 @@ TEST_F(Files, SnapshotOfAViewBeyondWhatOpenGLDrawsIsRefused) {
 // ---- Every command ----
 
 TEST_F(Files, CancellingAChooserDoesNothing) {
-    const Image shown = files::settledModel(modeler);
+    const Image shown = steadyModel(modeler);
     for (const files::Command* command :
          {&files::SaveBitmap, &files::OpenPosition, &files::SavePosition}) {
         SCOPED_TRACE(command->item);
         files::cancel(modeler, *command);
-        EXPECT_EQ(files::settledModel(modeler).countDifferent(shown), 0);
+        EXPECT_EQ(steadyModel(modeler).countDifferent(shown), 0);
         EXPECT_TRUE(server.windowsTitled("").empty()) << "an alert is showing";
     }
     EXPECT_TRUE(modeler.running());
@@ -203,7 +202,7 @@ TEST_F(Files, SaveIntoAMissingFolderShowsAnAlertAndWritesNothing) {
 // ---- Position files ----
 
 TEST_F(Files, SavedPositionFileRestoresThePicture) {
-    const Image start = files::settledModel(modeler);
+    const Image start = steadyModel(modeler);
     files::run(modeler, files::SavePosition, "start.pos");
     ASSERT_TRUE(files::waitForFile(modeler.workFile("start.pos")));
     EXPECT_EQ(readFile(modeler.workFile("start.pos")), Pose::initial().text());
@@ -234,7 +233,7 @@ TEST_F(Files, SavedPositionFileRestoresThePicture) {
 
 // Files written here, not by the program: the reader takes what the format says.
 TEST_F(Files, OpeningAPositionFileShowsThePoseItHolds) {
-    const Image start = files::settledModel(modeler);
+    const Image start = steadyModel(modeler);
     const Image startValue = revealAlone("RF Shin");
     dragSliderToEnd(true); // its maximum, 150: a value a file can give exactly
     const Image stretched = waitForChange(start, "the stretched leg");
@@ -266,7 +265,7 @@ TEST_F(Files, OpeningAPositionFileShowsThePoseItHolds) {
 // stderr with the reason. Either way the camera and the controls stay as they were, and the
 // program goes on answering: a named pipe or a device is refused without waiting for data.
 TEST_F(Files, UnusablePositionFilesChangeNothing) {
-    const Image start = files::settledModel(modeler);
+    const Image start = steadyModel(modeler);
     modeler.dragInView(Button::Left, {100, 150}, {200, 170});
     revealAlone("Tail");
     dragSliderToEnd(false);
@@ -334,7 +333,7 @@ TEST_F(Files, UnusablePositionFilesChangeNothing) {
             modeler.waitUntilIdle();
             EXPECT_TRUE(server.windowsTitled("").empty()) << "an alert is showing";
         }
-        EXPECT_TRUE(looksLike(files::settledModel(modeler), posed)) << "the picture changed";
+        EXPECT_TRUE(looksLike(steadyModel(modeler), posed)) << "the picture changed";
     }
     close(writer);
     savedPose(modeler, modeler.workFile("after.pos"));
@@ -358,13 +357,11 @@ TEST(FilesWithoutOpenGL, SavesOfThePictureSayTheDisplayHasNoOpenGL) {
               std::string::npos)
         << modeler.stderrText();
 
-    for (const auto& [item, title, name] :
-         {std::tuple{"Save Bitmap File", "Save BMP File", "view.bmp"},
-          std::tuple{"Save Raytracer File", "Save RAY File", "scene.ray"}}) {
-        SCOPED_TRACE(item);
+    for (const auto& [command, name] :
+         {std::pair{files::SaveBitmap, "view.bmp"}, std::pair{files::SaveRaytracer, "scene.ray"}}) {
+        SCOPED_TRACE(command.item);
         const size_t printed = modeler.stderrText().size();
-        modeler.pickMenuItem("File", item);
-        modeler.typeFileName(modeler.waitForWindow(title), name);
+        files::run(modeler, command, name);
         modeler.dismissAlert(modeler.waitForAlert());
         const std::string line = "Error: the display offers no OpenGL, so " +
                                  modeler.workFile(name) + " was not written\n";

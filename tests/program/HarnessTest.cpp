@@ -1,6 +1,7 @@
 // Checks of the harness's own actions that the shell tests do not already exercise: slider
 // drags, drags in the model view, the file chooser and the alert box; and its PNG files.
 
+#include "program/harness/Files.h"
 #include "program/harness/Golden.h"
 #include "program/harness/Modeler.h"
 #include "support/TempDir.h"
@@ -27,8 +28,7 @@ TEST_F(Harness, DraggingASliderChangesItsShownValue) {
     const Image start = modeler.waitForMain(
         layout::sliderValueBox(0), [](const Image& value) { return !value.isUniform(); },
         "the \"Head Angle\" slider");
-    const int middle =
-        layout::SliderValueBoxWidth + (layout::SliderPane.width - layout::SliderValueBoxWidth) / 2;
+    const int middle = layout::SliderMiddle;
     const int pastLeftEnd = -20, pastRightEnd = layout::SliderPane.width + 20;
     auto valueAfterDrag = [&](int toX, const Image& previous, const std::string& awaited) {
         modeler.dragSlider(0, middle, toX);
@@ -60,20 +60,14 @@ TEST_F(Harness, DraggingInTheViewTurnsThePicture) {
 // The ray export is the file command at hand: it writes whatever name the chooser returns.
 TEST_F(Harness, FileChooserTakesATypedNameOrAPastedPathOrIsCancelled) {
     namespace fs = std::filesystem;
-    modeler.pickMenuItem("File", "Save Raytracer File");
-    modeler.cancelChooser(modeler.waitForWindow("Save RAY File"));
+    files::cancel(modeler, files::SaveRaytracer);
 
     // Typed names replace what the field holds from the last time; "typed" begins the name
     // of a file that then exists, which the chooser offers to complete.
     const std::string pasted = modeler.workFile("pasted.ray");
     for (const std::string& name :
          std::vector<std::string>{"typed.ray", "again.ray", pasted, "typed"}) {
-        modeler.pickMenuItem("File", "Save Raytracer File");
-        WindowId chooser = modeler.waitForWindow("Save RAY File");
-        if (name[0] == '/')
-            modeler.pastePath(chooser, name);
-        else
-            modeler.typeFileName(chooser, name);
+        files::run(modeler, files::SaveRaytracer, name);
         const std::string path = name[0] == '/' ? name : modeler.workFile(name);
         EXPECT_TRUE(waitUntil([&] { return fs::exists(path); }, 10.0)) << "no " << path;
     }
@@ -86,8 +80,7 @@ TEST_F(Harness, FileChooserTakesATypedNameOrAPastedPathOrIsCancelled) {
 
 TEST_F(Harness, AlertIsFoundAndDismissed) {
     // /proc takes no new files, even from root: the export cannot open it and says so.
-    modeler.pickMenuItem("File", "Save Raytracer File");
-    modeler.pastePath(modeler.waitForWindow("Save RAY File"), "/proc/orvane-test.ray");
+    files::run(modeler, files::SaveRaytracer, "/proc/orvane-test.ray");
     modeler.dismissAlert(modeler.waitForAlert());
     // The program goes on: its windows answer as before.
     modeler.clickControl("Tail");

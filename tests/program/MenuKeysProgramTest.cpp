@@ -4,6 +4,7 @@
 // navigation key and goes on working.
 
 #include "program/harness/Files.h"
+#include "program/harness/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST_P(MenuKeys, KeysWithThePointerOffTheMenuLeaveTheProgramWorking) {
     const auto& [menu, place, manager] = GetParam();
     XServer server(manager);
     Modeler modeler(server);
-    const Image before = files::settledModel(modeler);
+    const Image before = steadyModel(modeler);
     for (const std::vector<std::string>& keys : keySequences) {
         SCOPED_TRACE("keys " + joined(keys));
         modeler.openMenu(menu);
@@ -144,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMenuAndPlace, MenuKeys,
 TEST(MenuKeysWhileDragging, KeysWithTheButtonHeldOffTheMenuLeaveTheProgramWorking) {
     XServer server;
     Modeler modeler(server);
-    const Image before = files::settledModel(modeler);
+    const Image before = steadyModel(modeler);
     const layout::Menu& view = layout::Menus[1];
     for (Place place : {Place::ModelWindow, Place::EmptyMenuBar, Place::Desktop}) {
         SCOPED_TRACE(describe(place));
@@ -171,7 +172,7 @@ TEST(MenuKeysInTheFileChooser, KeysWithThePointerOffItsMenusLeaveTheProgramWorki
                                                               {"the favourites", {367, 22}}};
     XServer server;
     Modeler modeler(server);
-    const Image before = files::settledModel(modeler);
+    const Image before = steadyModel(modeler);
     const WindowId chooser = files::openChooser(modeler, files::OpenPosition);
     const Rect area = server.geometry(chooser);
     for (const auto& [menu, at] : menus)

@@ -2,6 +2,7 @@
 // slider pane, the View and Animate menus' marks, and the ways out of the program.
 
 #include "program/harness/Modeler.h"
+#include "program/harness/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -12,37 +13,9 @@
 
 namespace {
 
-// The k-th row of revealed controls: its label box over its slider.
-Rect paneRow(int k) {
-    Rect label = layout::labelBox(k);
-    return {label.x, label.y, label.width, 2 * layout::PaneRowHeight};
-}
-
-// The part of the pane below the first `rows` rows of revealed controls.
-Rect paneBelow(int rows) {
-    const Rect& pane = layout::SliderPane;
-    int top = paneRow(rows).y;
-    return {pane.x, top, pane.width, pane.y + pane.height - top};
-}
-
 // Rows of revealed controls in a capture of the main window.
 Image rowOf(const Image& main, int k) {
-    return main.crop(paneRow(k));
-}
-Image labelOf(const Image& row) {
-    return row.crop({0, 0, row.width, layout::PaneRowHeight});
-}
-Image sliderOf(const Image& row) {
-    return row.crop({0, layout::PaneRowHeight, row.width, layout::PaneRowHeight});
-}
-
-// The pane shows exactly `count` controls: that many filled rows, nothing below them.
-bool showsControls(const Image& main, int count) {
-    for (int k = 0; k < count; ++k) {
-        Image row = rowOf(main, k);
-        if (labelOf(row).isUniform() || sliderOf(row).isUniform()) return false;
-    }
-    return main.crop(paneBelow(count)).isUniform();
+    return main.crop(layout::paneRow(k));
 }
 
 const Rect wholeMain{0, 0, layout::MainWidth, layout::MainHeight};
@@ -56,7 +29,7 @@ protected:
             [&](const Image& main) {
                 for (size_t k = 0; k < rows.size(); ++k)
                     if (rowOf(main, int(k)).countDifferent(rows[k]) != 0) return false;
-                return main.crop(paneBelow(int(rows.size()))).isUniform();
+                return main.crop(layout::paneBelow(int(rows.size()))).isUniform();
             },
             awaited);
     }
@@ -207,7 +180,7 @@ TEST_F(Shell, SliderPaneShowsANewSelectionFromTheTop) {
         [&](const Image& main) {
             for (int k = 0; k < rowsInView; ++k)
                 if (rowOf(main, k).isUniform()) return false;
-            return !main.crop(paneBelow(rowsInView)).isUniform();
+            return !main.crop(layout::paneBelow(rowsInView)).isUniform();
         },
         "21 controls filling the pane");
 

@@ -27,11 +27,6 @@ void files::cancel(Modeler& modeler, const Command& command) {
     modeler.cancelChooser(openChooser(modeler, command));
 }
 
-Image files::settledModel(Modeler& modeler) {
-    modeler.waitUntilIdle();
-    return modeler.captureModel();
-}
-
 void files::minimise(Modeler& modeler, WindowId window) {
     modeler.input().xdotool({"windowminimize", std::to_string(window)});
     if (!modeler.server().waitUntilHidden(window))

@@ -15,6 +15,7 @@ struct Command {
     std::string item;
     std::string chooserTitle;
 };
+inline const Command SaveRaytracer{"Save Raytracer File", "Save RAY File"};
 inline const Command SaveBitmap{"Save Bitmap File", "Save BMP File"};
 inline const Command OpenPosition{"Open Position File", "Open .pos File"};
 inline const Command SavePosition{"Save Position File", "Save .pos File"};
@@ -28,8 +29,6 @@ void run(Modeler& modeler, const Command& command, const std::string& name);
 // Picks the command and cancels its chooser.
 void cancel(Modeler& modeler, const Command& command);
 
-// The model window's picture once the program has drawn everything asked of it.
-Image settledModel(Modeler& modeler);
 // Polls the model window until ready(picture) holds; throws naming what was awaited.
 template <typename Predicate>
 Image waitForModel(Modeler& modeler, Predicate ready, const std::string& awaited,

@@ -1,5 +1,7 @@
 #include "program/harness/Golden.h"
 
+#include "program/harness/Modeler.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,14 +17,6 @@ namespace {
 bool refreshing() {
     const char* value = std::getenv("ORVANE_REFRESH_GOLDEN");
     return value && std::string(value) == "1";
-}
-
-// Where the Modeler keeps a failed test's artifacts (see Modeler::saveFailureArtifacts).
-fs::path artifactFolder() {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char* base = std::getenv("ORVANE_PROGRAM_ARTIFACTS");
-    return fs::path(base && *base ? base : "program-artifacts") /
-           (test ? std::string(test->test_suite_name()) + "." + test->name() : "unknown");
 }
 
 // The differing pixels in red over a dimmed copy of the golden picture.

@@ -84,5 +84,17 @@ inline Rect sliderValueBox(int k) {
     Rect s = sliderBox(k);
     return {s.x, s.y, SliderValueBoxWidth, s.height};
 }
+// Across a slider's box: the middle of its track, right of the value box.
+constexpr int SliderMiddle = SliderValueBoxWidth + (SliderPane.width - SliderValueBoxWidth) / 2;
+// The k-th row of revealed controls: its label box over its slider.
+inline Rect paneRow(int k) {
+    Rect label = labelBox(k);
+    return {label.x, label.y, label.width, 2 * PaneRowHeight};
+}
+// The part of the pane below the first `rows` rows of revealed controls.
+inline Rect paneBelow(int rows) {
+    int top = paneRow(rows).y;
+    return {SliderPane.x, top, SliderPane.width, SliderPane.y + SliderPane.height - top};
+}
 
 } // namespace layout

@@ -100,16 +100,16 @@ void Modeler::placeWindow(WindowId window, int x, int y) {
                     server_.geometry(window).describe());
 }
 
-// Kept in ./program-artifacts/<Suite.Test>/ (the test's working directory, the build's
-// tests/ folder under ctest), or under $ORVANE_PROGRAM_ARTIFACTS when that is set.
+std::filesystem::path artifactFolder() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const char* base = std::getenv("ORVANE_PROGRAM_ARTIFACTS");
+    return std::filesystem::path(base && *base ? base : "program-artifacts") /
+           (test ? std::string(test->test_suite_name()) + "." + test->name() : "unknown");
+}
+
 void Modeler::saveFailureArtifacts() {
     try {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const char* base = std::getenv("ORVANE_PROGRAM_ARTIFACTS");
-        std::filesystem::path dir =
-            std::filesystem::path(base && *base ? base : "program-artifacts") /
-            (test ? std::string(test->test_suite_name()) + "." + test->name()
-                  : std::string("unknown"));
+        const std::filesystem::path dir = artifactFolder();
         std::filesystem::create_directories(dir);
         server_.capture(Rect{0, 0, XServer::ScreenWidth, XServer::ScreenHeight})
             .writePng((dir / "screen.png").string());

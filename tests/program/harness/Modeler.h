@@ -17,10 +17,16 @@
 #include "program/harness/XServer.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Where a failed test's artifacts are kept: ./program-artifacts/<Suite.Test>/ (the test's
+// working directory, the build's tests/ folder under ctest), or under
+// $ORVANE_PROGRAM_ARTIFACTS when that is set.
+std::filesystem::path artifactFolder();
 
 class Modeler {
 public:

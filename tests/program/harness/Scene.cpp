@@ -42,24 +42,32 @@ Image modelChangedFrom(Modeler& modeler, const Image& before, const std::string&
     return shot;
 }
 
+Image labelOf(const Image& row) {
+    return row.crop({0, 0, row.width, layout::PaneRowHeight});
+}
+Image sliderOf(const Image& row) {
+    return row.crop({0, layout::PaneRowHeight, row.width, layout::PaneRowHeight});
+}
+
+bool showsControls(const Image& main, int count) {
+    for (int k = 0; k < count; ++k) {
+        const Image row = main.crop(layout::paneRow(k));
+        if (labelOf(row).isUniform() || sliderOf(row).isUniform()) return false;
+    }
+    return main.crop(layout::paneBelow(count)).isUniform();
+}
+
 void revealFirstControl(Modeler& modeler, const std::string& name) {
     modeler.clickControl(name);
     modeler.waitForMain(
-        layout::SliderPane,
-        [](const Image& pane) {
-            const int row = 2 * layout::PaneRowHeight;
-            Image label = pane.crop({0, 0, pane.width, layout::PaneRowHeight});
-            Image slider = pane.crop({0, layout::PaneRowHeight, pane.width, layout::PaneRowHeight});
-            Image below = pane.crop({0, row, pane.width, pane.height - row});
-            return !label.isUniform() && !slider.isUniform() && below.isUniform();
-        },
+        Rect{0, 0, layout::MainWidth, layout::MainHeight},
+        [](const Image& main) { return showsControls(main, 1); },
         "\"" + name + "\" alone in the slider pane");
 }
 
 void dragFirstSliderTo(Modeler& modeler, SliderEnd end) {
     const Image before = modeler.captureSliderValue(0);
-    const int middle =
-        layout::SliderValueBoxWidth + (layout::SliderPane.width - layout::SliderValueBoxWidth) / 2;
+    const int middle = layout::SliderMiddle;
     // Well past the end, so that the knob is held there whatever its width.
     const int past = end == SliderEnd::Minimum ? -20 : layout::SliderPane.width + 20;
     modeler.dragSlider(0, middle, past);
@@ -72,8 +80,7 @@ void dragFirstSliderTo(Modeler& modeler, SliderEnd end) {
 
 std::string exportRayFile(Modeler& modeler, const std::string& name) {
     const std::string path = modeler.workFile(name);
-    modeler.pickMenuItem("File", "Save Raytracer File");
-    modeler.typeFileName(modeler.waitForWindow("Save RAY File"), name);
+    files::run(modeler, files::SaveRaytracer, name);
     if (!waitUntil([&] { return fs::exists(path); }, 10.0))
         harnessFail("\"Save Raytracer File\" wrote no " + path);
     // The whole export runs inside the menu command: once idle, the file is complete.

@@ -5,6 +5,7 @@
 // through "File > Save Raytracer File". Free functions on a Modeler, each waiting (by
 // polling, with a timeout) for its effect and throwing HarnessFailure when it does not come.
 
+#include "program/harness/Files.h"
 #include "program/harness/Modeler.h"
 #include "support/TempDir.h"
 
@@ -19,6 +20,13 @@ Image steadyModel(Modeler& modeler, double timeoutSeconds = 10.0);
 // (largest channel difference above `tolerance`); returns it.
 Image modelChangedFrom(Modeler& modeler, const Image& before, const std::string& awaited,
                        int minimumPixels = 0, int tolerance = 0, double timeoutSeconds = 10.0);
+
+// The two halves of a row of revealed controls (a crop of layout::paneRow).
+Image labelOf(const Image& row);
+Image sliderOf(const Image& row);
+// The pane in a capture of the main window shows exactly `count` controls: that many rows
+// with a label and a slider drawn, nothing below them.
+bool showsControls(const Image& main, int count);
 
 // Clicks the control's line alone and waits until its label and slider fill the first row of
 // the slider pane (and nothing else shows). Only for the first reveal: the wait cannot tell
