@@ -1,8 +1,8 @@
 // Camera gestures in the "Model" window as a person makes them, read back through a saved
 // position file.
 
+#include "program/harness/Pane.h"
 #include "program/harness/Pose.h"
-#include "program/harness/Scene.h"
 #include "viewing/OrbitCamera.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,9 @@
 // default pose in each style.
 
 #include "program/harness/Golden.h"
+#include "program/harness/ModelView.h"
 #include "program/harness/Modeler.h"
-#include "program/harness/Scene.h"
+#include "program/harness/Pane.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // window before and after.
 
 #include "program/harness/Files.h"
+#include "program/harness/ModelView.h"
 #include "program/harness/Pose.h"
-#include "program/harness/Scene.h"
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 
@@ -62,12 +62,12 @@ protected:
         modeler.dragSlider(0, layout::SliderMiddle, right ? layout::SliderPane.width + 20 : -20);
     }
     Image waitForPicture(const Image& reference, const std::string& awaited) {
-        files::waitForModel(
+        waitForModel(
             modeler, [&](const Image& shown) { return looksLike(shown, reference); }, awaited);
         return steadyModel(modeler);
     }
     Image waitForChange(const Image& previous, const std::string& awaited) {
-        files::waitForModel(
+        waitForModel(
             modeler, [&](const Image& shown) { return plainlyDiffers(shown, previous); }, awaited);
         return steadyModel(modeler);
     }
@@ -107,7 +107,7 @@ TEST_F(Files, SnapshotShowsChangesTheMinimisedViewHasNotDrawnYet) {
     ASSERT_TRUE(files::waitForFile(path));
     const Image before = files::loadBmpImage(path);
 
-    files::minimise(modeler, modeler.modelWindow());
+    minimise(modeler, modeler.modelWindow());
     revealAlone("Wing Span");
     dragSliderToEnd(true);
     modeler.pickMenuItem("View", "Wireframe");

@@ -4,7 +4,6 @@
 #include "program/harness/Image.h"
 #include "program/harness/Process.h"
 #include "program/harness/Renderer.h"
-#include "program/harness/Scene.h"
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 // navigation key and goes on working.
 
 #include "program/harness/Files.h"
-#include "program/harness/Scene.h"
+#include "program/harness/ModelView.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ std::string joined(const std::vector<std::string>& keys) {
 // program normally.
 void expectMenusWorkAndCloseEndsWithZero(Modeler& modeler, const Image& before) {
     modeler.pickMenuItem("View", "Wireframe");
-    files::waitForModel(
+    waitForModel(
         modeler, [&](const Image& now) { return now.countDifferent(before) > 1000; },
         "the creature in wireframe");
     modeler.closeWindow(modeler.mainWindow());

@@ -3,7 +3,6 @@
 // beside every other option and in numbered frames, and every way the writing can fail.
 
 #include "program/harness/Renderer.h"
-#include "program/harness/Scene.h"
 #include "support/FileContents.h"
 #include "support/MeshFiles.h"
 #include "support/TempDir.h"

@@ -2,8 +2,10 @@
 // chooser and read back line by line, a name in a folder that does not exist, and a
 // cancelled chooser.
 
+#include "program/harness/Files.h"
+#include "program/harness/ModelView.h"
 #include "program/harness/Modeler.h"
-#include "program/harness/Scene.h"
+#include "support/Messages.h"
 #include "support/RayScene.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +78,7 @@ protected:
 // while the header's fixed camera and light lines do not. Exporting changes nothing on screen.
 TEST_F(RayExport, WritesTheDefaultSceneAsTheViewSeesIt) {
     const Image before = steadyModel(modeler);
-    const RayScene first = readRayScene(exportRayFile(modeler, "first.ray"));
+    const RayScene first = readRayScene(files::exportRayFile(modeler, "first.ray"));
     expectDefaultScene(first);
     expectOnlyWarnings(modeler.stderrText(), 1);
     EXPECT_EQ(steadyModel(modeler).countDifferent(before), 0) << "the export changed the view";
@@ -91,7 +93,7 @@ TEST_F(RayExport, WritesTheDefaultSceneAsTheViewSeesIt) {
     // Orbit the camera with a drag in the view, then export again.
     modeler.dragInView(Button::Left, {100, 150}, {220, 150});
     modelChangedFrom(modeler, before, "the creature seen from another side", 500);
-    const RayScene second = readRayScene(exportRayFile(modeler, "second.ray"));
+    const RayScene second = readRayScene(files::exportRayFile(modeler, "second.ray"));
     expectDefaultScene(second);
     expectOnlyWarnings(modeler.stderrText(), 2);
     ASSERT_EQ(second.records.size(), first.records.size());
@@ -125,7 +127,7 @@ TEST_F(RayExport, MissingFolderIsReportedWritesNothingAndTheProgramGoesOn) {
     EXPECT_NE(errors.find(path), std::string::npos) << "no message names the file:\n" << errors;
 
     // The failed export left nothing half open: the next one writes a whole scene.
-    expectDefaultScene(readRayScene(exportRayFile(modeler, "after.ray")));
+    expectDefaultScene(readRayScene(files::exportRayFile(modeler, "after.ray")));
     EXPECT_EQ(entriesUnder(modeler.workDir()), std::vector<std::string>{"after.ray"});
     EXPECT_EQ(countLines(modeler.stderrText(), warning), 2);
 

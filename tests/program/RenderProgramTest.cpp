@@ -5,7 +5,6 @@
 #include "program/harness/Files.h"
 #include "program/harness/Modeler.h"
 #include "program/harness/Renderer.h"
-#include "program/harness/Scene.h"
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 
@@ -68,10 +67,10 @@ TEST_F(Render, GivesTheModelersPicturesAndSceneFilesByteForByte) {
     };
 
     snapshot("start.bmp");
-    exportRayFile(modeler, "start.ray");
+    files::exportRayFile(modeler, "start.ray");
     files::run(modeler, files::OpenPosition, "pose.pos");
     snapshot("pose.bmp");
-    exportRayFile(modeler, "pose.ray");
+    files::exportRayFile(modeler, "pose.ray");
     modeler.pickMenuItem("View", "Flat Shaded");
     snapshot("flat.bmp");
     modeler.pickMenuItem("View", "Wireframe");
@@ -81,7 +80,7 @@ TEST_F(Render, GivesTheModelersPicturesAndSceneFilesByteForByte) {
     modeler.pickMenuItem("View", "Poor Quality");
     files::run(modeler, files::OpenPosition, "animated.pos");
     snapshot("animated-poor.bmp");
-    exportRayFile(modeler, "animated.ray");
+    files::exportRayFile(modeler, "animated.ray");
 
     fs::copy_file(modeler.workFile("pose.pos"), file("pose.pos"));
     fs::copy_file(modeler.workFile("animated.pos"), file("animated.pos"));

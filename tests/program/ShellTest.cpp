@@ -2,7 +2,7 @@
 // slider pane, the View and Animate menus' marks, and the ways out of the program.
 
 #include "program/harness/Modeler.h"
-#include "program/harness/Scene.h"
+#include "program/harness/Pane.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 // What a file function prints when it fails: exactly one line, and it names the file.
@@ -13,4 +14,13 @@ inline ::testing::AssertionResult isOneLineNaming(const std::string& messages,
     if (messages.find(path) == std::string::npos)
         return ::testing::AssertionFailure() << "\"" << messages << "\" does not name " << path;
     return ::testing::AssertionSuccess();
+}
+
+// How many lines of `text` are exactly `line`.
+inline int countLines(const std::string& text, const std::string& line) {
+    std::istringstream in(text);
+    int count = 0;
+    for (std::string each; std::getline(in, each);)
+        if (each == line) ++count;
+    return count;
 }

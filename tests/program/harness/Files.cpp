@@ -1,6 +1,7 @@
 #include "program/harness/Files.h"
 
 #include "files/Bmp.h"
+#include "program/harness/Wait.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,10 +28,14 @@ void files::cancel(Modeler& modeler, const Command& command) {
     modeler.cancelChooser(openChooser(modeler, command));
 }
 
-void files::minimise(Modeler& modeler, WindowId window) {
-    modeler.input().xdotool({"windowminimize", std::to_string(window)});
-    if (!modeler.server().waitUntilHidden(window))
-        harnessFail("window \"" + modeler.server().title(window) + "\" was not minimised");
+std::string files::exportRayFile(Modeler& modeler, const std::string& name) {
+    const std::string path = modeler.workFile(name);
+    run(modeler, SaveRaytracer, name);
+    if (!waitUntil([&] { return fs::exists(path); }, 10.0))
+        harnessFail("\"Save Raytracer File\" wrote no " + path);
+    // The whole export runs inside the menu command: once idle, the file is complete.
+    modeler.waitUntilIdle();
+    return path;
 }
 
 bool files::waitForFile(const std::string& path, double timeoutSeconds) {

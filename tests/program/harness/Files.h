@@ -29,13 +29,10 @@ void run(Modeler& modeler, const Command& command, const std::string& name);
 // Picks the command and cancels its chooser.
 void cancel(Modeler& modeler, const Command& command);
 
-// Polls the model window until ready(picture) holds; throws naming what was awaited.
-template <typename Predicate>
-Image waitForModel(Modeler& modeler, Predicate ready, const std::string& awaited,
-                   double timeoutSeconds = 10.0);
-
-// Iconifies the window through the window manager and waits until it is off the screen.
-void minimise(Modeler& modeler, WindowId window);
+// "File > Save Raytracer File" with `name` typed into the chooser: a file in the program's
+// working directory. Waits until the file exists there and the program has finished the
+// command; returns the file's full path.
+std::string exportRayFile(Modeler& modeler, const std::string& name);
 
 // Waits until the file exists and has stopped growing; false on timeout.
 bool waitForFile(const std::string& path, double timeoutSeconds = 10.0);
@@ -46,13 +43,3 @@ Image loadBmpImage(const std::string& path);
 Image flippedUpsideDown(const Image& image);
 
 } // namespace files
-
-template <typename Predicate>
-Image files::waitForModel(Modeler& modeler, Predicate ready, const std::string& awaited,
-                          double timeoutSeconds) {
-    Image image;
-    if (waitUntil([&] { return ready(image = modeler.captureModel()); }, timeoutSeconds))
-        return image;
-    throw HarnessFailure("the model window did not show " + awaited + " within " +
-                         std::to_string(timeoutSeconds) + " s");
-}
