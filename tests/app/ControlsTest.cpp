@@ -1,8 +1,13 @@
 #include "app/Controls.h"
+#include "support/AppFixture.h"
+
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Value_Slider.H>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -11,7 +16,7 @@ struct Row {
     float minimum, maximum, step, value;
 };
 
-// The table as a person sees it in the program, row by row.
+// The controls as a person meets them in the program, row by row.
 const Row kExpected[] = {
     {"X Position", -5, 5, 0.1f, 0},      {"Y Position", -5, 5, 0.1f, 0},
     {"Z Position", -5, 5, 0.1f, 0},      {"Animation", 0, 200, 1, 0},
@@ -29,33 +34,20 @@ const Row kExpected[] = {
 };
 } // namespace
 
-TEST(Controls, TableHoldsTheTwentyFiveRowsInIndexOrder) {
-    static_assert(control::Count == 25, "the creature has 25 controls");
-    ASSERT_EQ(sizeof kExpected / sizeof kExpected[0], size_t(control::Count));
-    ControlSpec controls[control::Count];
-    buildControlTable(controls);
-    for (int i = 0; i < control::Count; ++i) {
+// What a person finds in the program: the list's lines in this order and, for each, a
+// slider with this range, step and start value.
+using Controls = AppFixture;
+TEST_F(Controls, ListAndSlidersOfferTheCreaturesControlsInOrder) {
+    ASSERT_EQ(window->controlList->size(), int(std::size(kExpected)));
+    for (int i = 0; i < window->controlList->size(); ++i) {
         SCOPED_TRACE(kExpected[i].name);
-        EXPECT_STREQ(controls[i].name, kExpected[i].name);
-        EXPECT_EQ(controls[i].minimum, kExpected[i].minimum);
-        EXPECT_EQ(controls[i].maximum, kExpected[i].maximum);
-        EXPECT_EQ(controls[i].step, kExpected[i].step);
-        EXPECT_EQ(controls[i].value, kExpected[i].value);
+        EXPECT_STREQ(window->controlList->text(i + 1), kExpected[i].name);
+        const Fl_Value_Slider* slider = app->sliders[i];
+        EXPECT_EQ(slider->minimum(), kExpected[i].minimum);
+        EXPECT_EQ(slider->maximum(), kExpected[i].maximum);
+        EXPECT_EQ(float(slider->step()), kExpected[i].step);
+        EXPECT_EQ(slider->value(), kExpected[i].value);
     }
-}
-
-TEST(Controls, EnumNamesTheRowsOtherModulesReadByIndex) {
-    ControlSpec controls[control::Count];
-    buildControlTable(controls);
-    EXPECT_STREQ(controls[control::Animation].name, "Animation");
-    EXPECT_STREQ(controls[control::FireSwitch].name, "Fire 0n/Off");
-    EXPECT_STREQ(controls[control::HeadAngle].name, "Head Angle");
-    EXPECT_STREQ(controls[control::Tail].name, "Tail");
-    EXPECT_STREQ(controls[control::TailBase].name, "Tail Base");
-    EXPECT_STREQ(controls[control::WingSpan].name, "Wing Span");
-    EXPECT_STREQ(controls[control::RFThigh].name, "RF Tight");
-    EXPECT_STREQ(controls[control::RBThigh].name, "RB Tight");
-    EXPECT_STREQ(controls[control::LBAnkle].name, "LB Ankle");
 }
 
 TEST(ControlSpec, DefaultsAndCopies) {
