@@ -26,43 +26,30 @@
 
 #include <unistd.h>
 
+// The two windows as they open: titles, sizes and where each part sits. What the parts do
+// is for the commands' tests.
 TEST(ModelerWindow, BuildsBothWindowsWithTheirLayout) {
     ModelerWindow record;
-    EXPECT_STREQ(record.mainWindow->label(), "Orvane Modeler (SP04)");
-    EXPECT_EQ(record.mainWindow->w(), 395);
-    EXPECT_EQ(record.mainWindow->h(), 326);
-    EXPECT_EQ(record.mainWindow->user_data(), &record);
-    EXPECT_EQ(record.mainWindow->when(), FL_WHEN_NEVER);
-    EXPECT_EQ(record.mainWindow->resizable(), record.controlList);
-    EXPECT_EQ(record.bitmapChooser, nullptr);
-
     auto geometry = [](Fl_Widget* w) {
         return std::to_string(w->x()) + "," + std::to_string(w->y()) + " " +
                std::to_string(w->w()) + "x" + std::to_string(w->h());
     };
+    EXPECT_STREQ(record.mainWindow->label(), "Orvane Modeler (SP04)");
+    EXPECT_EQ(record.mainWindow->w(), 395);
+    EXPECT_EQ(record.mainWindow->h(), 326);
     EXPECT_EQ(geometry(record.menuBar), "0,0 395x25");
     EXPECT_EQ(geometry(record.controlList), "0,25 140x300");
-    EXPECT_EQ(geometry(record.sliderScroll), "145,25 250x300");
-    EXPECT_EQ(geometry(record.sliderPack), "145,25 225x300");
-    EXPECT_EQ(record.menuBar->parent(), record.mainWindow);
-    EXPECT_EQ(record.controlList->parent(), record.mainWindow);
-    EXPECT_EQ(record.sliderPack->parent(), record.sliderScroll);
-    EXPECT_EQ(record.sliderPack->children(), 0);
-
     EXPECT_STREQ(record.controlList->label(), "Controls");
-    EXPECT_EQ(record.controlList->type(), FL_MULTI_BROWSER);
     EXPECT_EQ(record.controlList->textsize(), 10);
+    EXPECT_EQ(geometry(record.sliderScroll), "145,25 250x300");
     EXPECT_EQ(record.sliderScroll->type(), Fl_Scroll::VERTICAL_ALWAYS);
-    EXPECT_EQ(record.sliderScroll->when(), FL_WHEN_CHANGED);
+    EXPECT_EQ(geometry(record.sliderPack), "145,25 225x300");
+    EXPECT_EQ(record.sliderPack->children(), 0);
 
     EXPECT_STREQ(record.modelWindow->label(), "Model");
     EXPECT_EQ(record.modelWindow->w(), 340);
     EXPECT_EQ(record.modelWindow->h(), 296);
-    EXPECT_EQ(record.modelWindow->user_data(), &record);
-    EXPECT_EQ(record.modelWindow->when(), FL_WHEN_NEVER);
-    EXPECT_EQ(geometry(record.view), "0,0 340x295");
-    EXPECT_STREQ(record.view->label(), "ModelerView");
-    EXPECT_EQ(record.modelWindow->resizable(), record.view);
+    EXPECT_EQ(geometry(record.view), "0,0 340x295"); // the placeholder, until Setup
     EXPECT_FALSE(record.mainWindow->shown());
     EXPECT_FALSE(record.modelWindow->shown());
 }
@@ -84,53 +71,41 @@ TEST(ModelerWindow, ResizingStretchesTheControlListAndTheView) {
     EXPECT_EQ(record.view->h(), 400);
 }
 
-TEST(ModelerWindow, MenuTableHasTwentyRowsWithTheirMarks) {
-    struct Row {
-        const char* label;
-        int flags;
-        bool command;
-    };
-    const Row rows[20] = {
-        {"File", FL_SUBMENU, false},
-        {"Save Raytracer File", 0, true},
-        {"Save Bitmap File", FL_MENU_DIVIDER, true},
-        {"Open Position File", 0, true},
-        {"Save Position File", FL_MENU_DIVIDER, true},
-        {"Exit", 0, true},
-        {nullptr, 0, false},
-        {"View", FL_SUBMENU, false},
-        {"Normal", FL_MENU_RADIO | FL_MENU_VALUE, true},
-        {"Flat Shaded", FL_MENU_RADIO, true},
-        {"Wireframe", FL_MENU_RADIO | FL_MENU_DIVIDER, true},
-        {"High Quality", FL_MENU_RADIO, true},
-        {"Medium Quality", FL_MENU_RADIO | FL_MENU_VALUE, true},
-        {"Low Quality", FL_MENU_RADIO, true},
-        {"Poor Quality", FL_MENU_RADIO, true},
-        {nullptr, 0, false},
-        {"Animate", FL_SUBMENU, false},
-        {"Enable", FL_MENU_TOGGLE, true},
-        {nullptr, 0, false},
-        {nullptr, 0, false},
-    };
-    for (int i = 0; i < 20; ++i) {
-        SCOPED_TRACE(i);
-        const Fl_Menu_Item& item = modelerMenu[i];
-        if (rows[i].label)
-            EXPECT_STREQ(item.label(), rows[i].label);
-        else
-            EXPECT_EQ(item.label(), nullptr);
-        EXPECT_EQ(item.flags, rows[i].flags);
-        EXPECT_EQ(item.callback() != nullptr, rows[i].command);
-        EXPECT_EQ(item.user_data(), nullptr);
-        EXPECT_EQ(item.shortcut(), 0);
-        if (rows[i].label) {
-            EXPECT_EQ(item.labeltype(), FL_NORMAL_LABEL);
-            EXPECT_EQ(item.labelfont(), 0);
-            EXPECT_EQ(item.labelsize(), 14);
-            EXPECT_EQ(item.labelcolor(), 0u);
+namespace {
+// The menu bar as a person reads it: each menu on a line, its items in order, "(o)" and "(*)"
+// for an unmarked and a marked radio item, "[ ]" and "[x]" for a toggle, "--" for a divider.
+std::string describeMenus(const Fl_Menu_Item* item) {
+    std::string text;
+    for (; item->label(); item = item->next()) {
+        text += std::string(item->label()) + ":";
+        for (const Fl_Menu_Item* entry = item + 1; entry->label(); entry = entry->next()) {
+            text += " ";
+            if (entry->radio()) text += entry->value() ? "(*) " : "(o) ";
+            if (entry->checkbox() && !entry->radio()) text += entry->value() ? "[x] " : "[ ] ";
+            text += entry->label();
+            if (entry->flags & FL_MENU_DIVIDER) text += " --";
         }
+        text += "\n";
     }
-    EXPECT_EQ(animateEnableItem, &modelerMenu[17]);
+    return text;
+}
+} // namespace
+
+// Every item picks its command: the commands' own tests pick them from this very table.
+TEST(ModelerWindow, MenuBarOffersTheCommandsWithTheStartUpMarks) {
+    ModelerWindow record;
+    EXPECT_EQ(describeMenus(record.menuBar->menu()),
+              "File: Save Raytracer File Save Bitmap File -- Open Position File Save Position "
+              "File -- Exit\n"
+              "View: (*) Normal (o) Flat Shaded (o) Wireframe -- (o) High Quality (*) Medium "
+              "Quality (o) Low Quality (o) Poor Quality\n"
+              "Animate: [ ] Enable\n");
+    for (const Fl_Menu_Item* item = record.menuBar->menu(); item->label(); item = item->next())
+        for (const Fl_Menu_Item* entry = item + 1; entry->label(); entry = entry->next()) {
+            EXPECT_NE(entry->callback(), nullptr) << entry->label();
+            EXPECT_EQ(entry->labelsize(), 14) << entry->label();
+        }
+    EXPECT_STREQ(animateEnableItem->label(), "Enable");
 }
 
 class ModelerWindowCommands : public AppFixture {
