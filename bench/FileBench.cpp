@@ -7,7 +7,7 @@
 #include "drawing/RayFile.h"
 #include "files/Bmp.h"
 #include "files/PositionFile.h"
-#include "files/Snapshot.h"
+#include "files/FramePixels.h"
 #include "support/FileContents.h"
 
 #include <FL/gl.h>

@@ -1,6 +1,7 @@
 #include "files/Snapshot.h"
 
 #include "files/Bmp.h"
+#include "files/FramePixels.h"
 #include "viewing/ModelerView.h"
 
 #include <FL/Fl_Window.H>
@@ -31,15 +32,4 @@ bool saveSnapshot(ModelerView& view, Fl_Window& modelWindow, const char* path) {
 
     const std::vector<unsigned char> pixels = readFramePixels(w, h);
     return saveBmp(path, w, h, pixels.data());
-}
-
-std::vector<unsigned char> readFramePixels(int width, int height) {
-    std::vector<unsigned char> pixels(size_t(width > 0 ? width : 0) * 3 *
-                                      size_t(height > 0 ? height : 0));
-    // Rows of exactly 3 × width bytes, bottom row first.
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, width);
-    if (!pixels.empty()) glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
 }

@@ -5,7 +5,7 @@
 #include "drawing/DrawSettings.h"
 #include "drawing/RayFile.h"
 #include "files/PositionFile.h"
-#include "files/Snapshot.h"
+#include "files/FramePixels.h"
 #include "render/FrameCapture.h"
 #include "viewing/ModelerView.h"
 #include "viewing/OrbitCamera.h"

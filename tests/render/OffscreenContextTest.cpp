@@ -6,7 +6,7 @@
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
 #include "creature/CreatureView.h"
-#include "files/Snapshot.h"
+#include "files/FramePixels.h"
 #include "render/HeadlessScene.h"
 #include "support/AppFixture.h"
 #include "support/GlContext.h"

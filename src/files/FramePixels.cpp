@@ -1,0 +1,16 @@
+#include "files/FramePixels.h"
+
+#include <FL/gl.h>
+
+#include <cstddef>
+
+std::vector<unsigned char> readFramePixels(int width, int height) {
+    std::vector<unsigned char> pixels(size_t(width > 0 ? width : 0) * 3 *
+                                      size_t(height > 0 ? height : 0));
+    // Rows of exactly 3 × width bytes, bottom row first.
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, width);
+    if (!pixels.empty()) glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
