@@ -40,6 +40,18 @@ ModelerApplication* ModelerApplication::Get() {
 // Deleting the window record deletes every widget with it.
 ModelerApplication::~ModelerApplication() {
     if (instance == this) instance = nullptr;
+    deleteWindowlessControls();
+}
+
+// The controls of SetupControls belong to no group: nothing else deletes them.
+void ModelerApplication::deleteWindowlessControls() {
+    if (window) return;
+    for (Fl_Box* label : sliderLabels)
+        delete label;
+    for (Fl_Value_Slider* slider : sliders)
+        delete slider;
+    sliderLabels.clear();
+    sliders.clear();
 }
 
 // One control's hidden label box and slider, made in the current group.
@@ -69,6 +81,7 @@ void ModelerApplication::startControls(int count) {
 }
 
 void ModelerApplication::Setup(ViewFactory factory, const ControlSpec* controls, int count) {
+    deleteWindowlessControls();
     window.reset(new ModelerWindow());
     startControls(count);
 
@@ -94,6 +107,7 @@ void ModelerApplication::Setup(ViewFactory factory, const ControlSpec* controls,
 }
 
 void ModelerApplication::SetupControls(const ControlSpec* controls, int count) {
+    deleteWindowlessControls();
     window.reset();
     startControls(count);
 

@@ -49,5 +49,6 @@ public:
 private:
     ModelerApplication() = default;
     void startControls(int count);
+    void deleteWindowlessControls();
     void makeControlWidgets(int index, const ControlSpec& control, int width);
 };

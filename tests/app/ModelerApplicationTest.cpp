@@ -5,6 +5,10 @@
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Value_Slider.H>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 TEST(ModelerApplication, RunBeforeSetupFailsWithoutShowingAnything) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(ModelerApplication::Get()->Run(), -1);
@@ -21,6 +25,34 @@ TEST(ModelerApplication, GetReturnsOneInstanceUntilItIsDestroyed) {
     ModelerApplication* second = ModelerApplication::Get();
     EXPECT_EQ(second->ControlCount(), -1);
     delete second;
+}
+
+// The renderer's controls live in no window; a new set up, or the end of the application,
+// deletes them, as deleting the windows deletes the modeler's.
+TEST(ModelerApplication, WindowlessControlsGoWithTheApplication) {
+    auto trackers = [](ModelerApplication* app) {
+        std::vector<std::unique_ptr<Fl_Widget_Tracker>> tracked;
+        for (int i = 0; i < app->ControlCount(); ++i) {
+            tracked.emplace_back(new Fl_Widget_Tracker(app->sliders[i]));
+            tracked.emplace_back(new Fl_Widget_Tracker(app->sliderLabels[i]));
+        }
+        return tracked;
+    };
+    auto allDeleted = [](const std::vector<std::unique_ptr<Fl_Widget_Tracker>>& tracked) {
+        return std::all_of(tracked.begin(), tracked.end(),
+                           [](const auto& t) { return t->deleted(); });
+    };
+    ModelerApplication* app = setUpControlsOnly();
+    const auto first = trackers(app);
+    setUpControlsOnly();
+    EXPECT_TRUE(allDeleted(first)) << "a second set up of the controls";
+    const auto second = trackers(app);
+    setUpModeler(makePlainView);
+    EXPECT_TRUE(allDeleted(second)) << "the modeler set up after the controls alone";
+    delete app;
+    const auto third = trackers(setUpControlsOnly());
+    delete ModelerApplication::Get();
+    EXPECT_TRUE(allDeleted(third)) << "the application deleted";
 }
 
 using ModelerApplicationSetup = AppFixture;
