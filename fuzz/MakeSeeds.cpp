@@ -6,49 +6,31 @@
 #include "app/ModelerApplication.h"
 #include "files/Bmp.h"
 #include "files/PositionFile.h"
+#include "support/FileContents.h"
 #include "support/ModelerSetup.h"
-#include "viewing/ModelerView.h"
 #include "viewing/OrbitCamera.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
-ModelerView* makeView(int x, int y, int w, int h, const char* label) {
-    return new ModelerView(x, y, w, h, label);
-}
-
-Bytes readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool writeAll(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (out) return true;
+// A seed file with these bytes; false, after a line naming it, when it could not be written.
+bool writeSeed(const std::string& path, const std::string& bytes) {
+    if (writeFile(path, bytes)) return true;
     std::fprintf(stderr, "Error: couldn't write seed %s\n", path.c_str());
     return false;
 }
 
-bool writeText(const std::string& path, const std::string& text) {
-    return writeAll(path, Bytes(text.begin(), text.end()));
-}
-
 // A w × h image of distinct bytes, saved with saveBmp; returns the file's bytes.
-Bytes savedImage(const std::string& path, int w, int h) {
-    Bytes rgb(3 * size_t(w) * size_t(h));
+std::string savedImage(const std::string& path, int w, int h) {
+    std::vector<unsigned char> rgb(3 * size_t(w) * size_t(h));
     for (size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = (unsigned char)(i * 37 + 11);
     if (!saveBmp(path.c_str(), w, h, rgb.data())) return {};
-    return readAll(path);
+    return readFile(path);
 }
 
 bool bmpSeeds(const std::string& dir) {
@@ -57,21 +39,21 @@ bool bmpSeeds(const std::string& dir) {
         ok = !savedImage(dir + "/" + std::to_string(w) + "x" + std::to_string(h) + ".bmp", w, h)
                   .empty() &&
              ok;
-    const Bytes base = readAll(dir + "/5x3.bmp");
+    const std::string base = readFile(dir + "/5x3.bmp");
     if (base.size() < 54) return false;
 
     // A 124-byte info header (the latest version): 84 more bytes, the offset moved past them.
-    Bytes v5(base.begin(), base.begin() + 54);
-    v5.insert(v5.end(), 84, 0);
-    v5.insert(v5.end(), base.begin() + 54, base.end());
-    v5[10] = 54 + 84;
+    std::string v5 = base.substr(0, 54);
+    v5.append(84, '\0');
+    v5 += base.substr(54);
+    v5[10] = char(54 + 84);
     v5[14] = 124;
-    ok = writeAll(dir + "/5x3-v5-header.bmp", v5) && ok;
+    ok = writeSeed(dir + "/5x3-v5-header.bmp", v5) && ok;
 
-    Bytes eightBit = base;
+    std::string eightBit = base;
     eightBit[28] = 8;
-    ok = writeAll(dir + "/5x3-8-bit.bmp", eightBit) && ok;
-    ok = writeAll(dir + "/5x3-cut.bmp", Bytes(base.begin(), base.end() - 5)) && ok;
+    ok = writeSeed(dir + "/5x3-8-bit.bmp", eightBit) && ok;
+    ok = writeSeed(dir + "/5x3-cut.bmp", base.substr(0, base.size() - 5)) && ok;
     return ok;
 }
 
@@ -89,13 +71,13 @@ bool posSeeds(const std::string& dir) {
         app->WriteControl(i, 0.5 * i - 3);
     ok = writePositionFile((dir + "/posed.pos").c_str(), camera) && ok;
 
-    ok = writeText(dir + "/camera-only.pos", "0.3 1.5 -12 0.25 1 -2 3\n") && ok;
-    ok = writeText(dir + "/some-controls.pos",
+    ok = writeSeed(dir + "/camera-only.pos", "0.3 1.5 -12 0.25 1 -2 3\n") && ok;
+    ok = writeSeed(dir + "/some-controls.pos",
                    "0.2 3.1 -20 0 0 0 0\n8 45.5\n3 12\n8 -10\n25 1\n9 7\n") &&
          ok;
-    ok = writeText(dir + "/short-camera.pos", "0.2 3.1 -20 0\n") && ok;
+    ok = writeSeed(dir + "/short-camera.pos", "0.2 3.1 -20 0\n") && ok;
     ok =
-        writeText(dir + "/exponents.pos", "1e-3 -2.5E+1 +4 .5 -0 1e38 -1e-38\n0 1e300\n1 -inf\n") &&
+        writeSeed(dir + "/exponents.pos", "1e-3 -2.5E+1 +4 .5 -0 1e38 -1e-38\n0 1e300\n1 -inf\n") &&
         ok;
     return ok;
 }
@@ -110,7 +92,7 @@ int main(int argc, char** argv) {
     for (const std::string& sub : {dir, dir + "/bmp", dir + "/pos"})
         mkdir(sub.c_str(), 0777);
 
-    setUpModeler(makeView);
+    setUpControlsOnly(); // no windows, so no display is needed
 
     const bool ok = bmpSeeds(dir + "/bmp") && posSeeds(dir + "/pos");
     delete ModelerApplication::Get();

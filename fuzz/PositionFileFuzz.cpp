@@ -8,7 +8,6 @@
 #include "app/ModelerApplication.h"
 #include "files/PositionFile.h"
 #include "support/ModelerSetup.h"
-#include "viewing/ModelerView.h"
 #include "viewing/OrbitCamera.h"
 
 #include <cmath>
@@ -16,11 +15,6 @@
 #include <vector>
 
 namespace {
-// The widgets are made but never shown: no display is needed.
-ModelerView* makeView(int x, int y, int w, int h, const char* label) {
-    return new ModelerView(x, y, w, h, label);
-}
-
 std::vector<double> state(const OrbitCamera& camera) {
     const Vector3 at = camera.getLookAt();
     std::vector<double> values = {camera.getElevation(),
@@ -45,7 +39,8 @@ bool same(const std::vector<double>& a, const std::vector<double>& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setUpModeler(makeView);
+    // The controls as the offscreen renderer holds them, without windows: no display needed.
+    setUpControlsOnly();
     return 0;
 }
 
