@@ -10,17 +10,15 @@ ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-de
                        libcli11-dev libtinygltf-dev)
 # Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, the C
 # library's locale sources (a test builds a decimal-comma locale),
-# node (with npm) for the glTF validator.
+# node (with npm) for the glTF validator, valgrind for the memcheck session.
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
-                      x11-utils locales nodejs)
+                      x11-utils locales nodejs valgrind)
 # Debian's nodejs comes without npm, which is a package of its own there; a nodejs that
 # brings its own npm (NodeSource's) conflicts with that package, so it is asked for only
 # when there is no npm.
 command -v npm >/dev/null 2>&1 || ORVANE_TEST_PACKAGES+=(npm)
 # Fuzzing and the sanitizer build: clang with its sanitizer and libFuzzer runtimes.
 ORVANE_SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
-# scripts/memcheck: valgrind, and what drives the session.
-ORVANE_MEMCHECK_PACKAGES=(valgrind xvfb xauth xdotool xclip)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # (which may ask for a password when there is a terminal to ask on), and otherwise prints

@@ -40,7 +40,7 @@ int layout::controlIndex(const std::string& name) {
     harnessFail("there is no control \"" + name + "\"");
 }
 
-Modeler::Modeler(XServer& server)
+Modeler::Modeler(XServer& server, const std::vector<std::string>& wrapper)
     : server_(server), input_(server), work_("orvane-work"), home_("orvane-home"),
       output_("orvane-output") {
     LaunchOptions options;
@@ -50,7 +50,9 @@ Modeler::Modeler(XServer& server)
     options.workDir = work_.path();
     options.stdoutPath = output_.path("stdout.txt");
     options.stderrPath = output_.path("stderr.txt");
-    process_ = std::make_unique<Process>(std::vector<std::string>{ORVANE_MODELER_PATH}, options);
+    std::vector<std::string> command = wrapper;
+    command.push_back(ORVANE_MODELER_PATH);
+    process_ = std::make_unique<Process>(command, options);
     // Best effort: a program that animates may never sit idle for long.
     input_.beforeEachAction([this] {
         if (!awaitIdle(3.0)) input_.note("(the program stayed busy; going on)");

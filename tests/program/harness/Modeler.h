@@ -33,7 +33,8 @@ public:
     // Starts the program in a fresh working directory (where file names typed into its
     // choosers land) with a fresh HOME, waits for both windows and moves them to
     // layout::MainX/Y and layout::ModelX/Y.
-    explicit Modeler(XServer& server);
+    // `wrapper` goes before the program on its command line (say, valgrind and its options).
+    explicit Modeler(XServer& server, const std::vector<std::string>& wrapper = {});
     // Kills the program if it still runs. When the test has failed (or a harness action is
     // throwing), first saves a screenshot and the program's output; see README.md.
     ~Modeler();
