@@ -3,8 +3,8 @@
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
 #include "creature/CreatureView.h"
+#include "render/HeadlessScene.h"
 #include "render/OffscreenContext.h"
-#include "support/ModelerSetup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,16 +18,15 @@
 
 namespace bench {
 namespace {
+// The renderer's own scene: the program's controls and the creature's view, in a context
+// readied as the renderer readies its own.
 struct Scene {
-    Scene() {
-        setUpControlsOnly();
-        context = OffscreenContext::create(kWidth, kHeight);
+    Scene() : context(OffscreenContext::create(kWidth, kHeight)) {
         if (!context) std::exit(1); // the reason is on stderr already
-        view.reset(new CreatureView(0, 0, kWidth, kHeight, nullptr));
-        view->drawFrame(kWidth, kHeight, true); // the one-time state, as a new window gets
+        headless.startContext(kWidth, kHeight);
     }
+    HeadlessScene headless;
     std::unique_ptr<OffscreenContext> context;
-    std::unique_ptr<CreatureView> view;
 };
 
 Scene& scene() {
@@ -51,7 +50,7 @@ void putTimes(benchmark::State& state, const std::vector<double>& times, const s
 } // namespace
 
 CreatureView& view() {
-    return *scene().view;
+    return scene().headless.view();
 }
 
 void drawFrame() {

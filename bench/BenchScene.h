@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ModelerWindow.h"
 #include "drawing/DrawSettings.h"
 
 #include <chrono>
@@ -14,7 +15,7 @@ class State;
 namespace bench {
 
 // The size of the "Model" window's view: every frame here has it.
-const int kWidth = 340, kHeight = 296;
+const int kWidth = kStartViewWidth, kHeight = kStartViewHeight;
 
 // The creature view with the program's controls, drawing into an offscreen Mesa context of
 // the view's size (EGL surfaceless, no display needed) that is current in this process.
