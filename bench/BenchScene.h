@@ -47,7 +47,15 @@ public:
             if (series.name == name) return series.times.push_back(seconds(work));
         variants_.push_back({name, {seconds(work)}});
     }
-    // Medians, ranges and the ratio of the medians, as counters of the benchmark.
+    // Medians, ranges and the ratio of the medians, as counters of the benchmark. These
+    // names, with the benchmarks' own counters below, are what bench/report.py reads:
+    //   ms, ms_min, ms_max                 the program's series, milliseconds
+    //   floor_ms, floor_min, floor_max     the floor's
+    //   NAME_ms, NAME_min, NAME_max        a variant's ("batched", "immediate")
+    //   ratio, paired_ratio                program ÷ floor: of the medians; median of pairs
+    //   triangles, lines, batches          FrameBench: what one frame sends
+    //   bytes                              FileBench: the file's size
+    //   frames, rss_before, rss_after, heap_before, heap_after   LongRunBench: growth
     void report(benchmark::State& state) const;
 
 private:

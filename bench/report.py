@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Turns the results folder of bench/run into the Markdown report."""
+"""Turns the results folder of bench/run into the Markdown report.
+
+The counters it reads are named in bench/BenchScene.h, beside Paired::report."""
 import json
 import os
 import platform
