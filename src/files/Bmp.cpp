@@ -51,6 +51,15 @@ bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) 
         std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height, path);
         return false;
     }
+    ReplacingFile file(path);
+    std::FILE* out = file.stream();
+    if (!out) return false;
+    writeBmp(out, width, height, rgb);
+    // A failed fwrite leaves the stream in error, which commit() reports, naming the file.
+    return file.commit();
+}
+
+bool writeBmp(std::FILE* out, int width, int height, const unsigned char* rgb) {
     const int64_t stride = strideOf(width);
     const int64_t rowBytes = 3 * int64_t(width);
 
@@ -70,9 +79,6 @@ bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) 
     put32(header + 38, kPixelsPerMeter);  // biXPelsPerMeter
     put32(header + 42, kPixelsPerMeter);  // biYPelsPerMeter
 
-    ReplacingFile file(path);
-    std::FILE* out = file.stream();
-    if (!out) return false;
     bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header;
 
     std::vector<unsigned char> row(stride, 0); // the pad bytes stay zero
@@ -82,8 +88,7 @@ bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) 
             std::swap(row[p], row[p + 2]);
         written = std::fwrite(row.data(), 1, stride, out) == size_t(stride);
     }
-    // A failed fwrite leaves the stream in error, which commit() reports, naming the file.
-    return file.commit();
+    return written;
 }
 
 unsigned char* loadBmp(const char* path, int* width, int* height) {

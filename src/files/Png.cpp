@@ -68,14 +68,17 @@ bool savePng(const char* path, int width, int height, const unsigned char* rgb) 
         std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height, path);
         return false;
     }
+    ReplacingFile file(path);
+    std::FILE* out = file.stream();
+    if (!out) return false;
+    if (!writePng(out, path, width, height, rgb)) return false;
+    return file.commit();
+}
+
+bool writePng(std::FILE* out, const char* path, int width, int height, const unsigned char* rgb) {
     // PNG stores the top row first.
     std::vector<png_bytep> rows(height);
     for (int r = 0; r < height; ++r)
         rows[r] = const_cast<png_bytep>(rgb) + size_t(height - 1 - r) * 3 * size_t(width);
-
-    ReplacingFile file(path);
-    std::FILE* out = file.stream();
-    if (!out) return false;
-    if (!writeImage(out, path, width, height, rows.data())) return false;
-    return file.commit();
+    return writeImage(out, path, width, height, rows.data());
 }

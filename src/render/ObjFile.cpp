@@ -70,12 +70,17 @@ bool saveObj(const char* path, const FrameMesh& mesh, const std::string& name) {
     if (!obj.stream()) return false;
     ReplacingFile mtl(mtlPath.c_str());
     if (!mtl.stream()) return false;
-    writeMaterials(mtl.stream(), mesh);
-    writeGeometry(obj.stream(), mesh, oneWord(name),
-                  std::filesystem::path(mtlPath).filename().string());
+    writeObj(obj.stream(), mtl.stream(), std::filesystem::path(mtlPath).filename().string(), mesh,
+             name);
     // Neither file takes its name unless both were written whole: a write error of the
     // geometry (a full disk) shows at its flush, before the materials go into place, which
     // they do first since the geometry names them.
     if (std::fflush(obj.stream()) != 0 || std::ferror(obj.stream())) return obj.commit();
     return mtl.commit() && obj.commit();
+}
+
+void writeObj(std::FILE* obj, std::FILE* mtl, const std::string& mtlName, const FrameMesh& mesh,
+              const std::string& name) {
+    writeMaterials(mtl, mesh);
+    writeGeometry(obj, mesh, oneWord(name), mtlName);
 }
