@@ -42,14 +42,20 @@ struct OpenOutput {
         return true;
     }
 
-    // Neither file takes its name unless both were written whole: a write error of the
-    // output's own file shows at its flush, before the companion goes into place, which it
-    // does first since the output's file names it.
-    bool commit() {
-        if (std::fflush(streams.file) != 0 || std::ferror(streams.file)) return file->commit();
-        return (!companion || companion->commit()) && file->commit();
-    }
+    // Every write error shows here, before any file of the frame is put in place.
+    bool finish() { return file->finish() && (!companion || companion->finish()); }
 };
+
+// Puts the finished outputs in place: first those written where they are (a device, a
+// pipe), whose write can still fail, then the replacements, which are renames. A companion
+// goes in before the file that names it.
+bool commitAll(std::vector<std::unique_ptr<OpenOutput>>& outputs) {
+    for (const bool inPlace : {true, false})
+        for (std::unique_ptr<OpenOutput>& output : outputs)
+            for (ReplacingFile* file : {output->companion.get(), output->file.get()})
+                if (file && file->writesInPlace() == inPlace && !file->commit()) return false;
+    return true;
+}
 
 // The frame's content that its outputs need, made once.
 class FrameSources {
@@ -87,18 +93,26 @@ bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
     for (const OutputFormat& format : outputFormats())
         if (format.source == OutputSource::Picture && !(options.*format.path).empty())
             sources.with(OutputSource::Picture);
+    // All the frame's files are opened, then written, then finished, and only then put in
+    // place: a failure of one leaves every other as it was.
+    std::vector<std::unique_ptr<OpenOutput>> outputs;
+    std::vector<const OutputFormat*> formats;
     for (const OutputFormat& format : outputFormats()) {
         const std::string& path = options.*format.path;
         if (path.empty()) continue;
-        const FrameContent* content = sources.with(format.source);
-        if (!content) return false;
-        OpenOutput output;
-        if (!output.open(outputFileName(options, path, frame),
-                         format.companionPath
-                             ? outputFileName(options, format.companionPath(path), frame)
-                             : std::string()) ||
-            !format.write(*content, output.streams) || !output.commit())
+        outputs.emplace_back(new OpenOutput());
+        formats.push_back(&format);
+        if (!outputs.back()->open(outputFileName(options, path, frame),
+                                  format.companionPath
+                                      ? outputFileName(options, format.companionPath(path), frame)
+                                      : std::string()))
             return false;
     }
-    return true;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const FrameContent* content = sources.with(formats[i]->source);
+        if (!content || !formats[i]->write(*content, outputs[i]->streams)) return false;
+    }
+    for (std::unique_ptr<OpenOutput>& output : outputs)
+        if (!output->finish()) return false;
+    return commitAll(outputs);
 }
