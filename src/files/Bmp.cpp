@@ -1,5 +1,6 @@
 #include "files/Bmp.h"
 
+#include "files/MessageText.h"
 #include "files/ReadingFile.h"
 #include "files/ReplacingFile.h"
 
@@ -48,7 +49,8 @@ bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) 
         return false;
     }
     if (width <= 0 || height <= 0 || width > kBmpMaxSide || height > kBmpMaxSide || !rgb) {
-        std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height, path);
+        std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height,
+                     nameInMessage(path).c_str());
         return false;
     }
     ReplacingFile file(path);

@@ -1,5 +1,7 @@
 #include "files/ReplacingFile.h"
 
+#include "files/MessageText.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -194,8 +196,8 @@ bool ReplacingFile::fail(int error) {
     struct stat info;
     const bool unreadPipe =
         error == ENXIO && stat(path_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
-    std::fprintf(stderr, "Error: couldn't write %s: %s%s\n", path_.c_str(), std::strerror(error),
-                 unreadPipe ? " (no program reads from this pipe)" : "");
+    std::fprintf(stderr, "Error: couldn't write %s: %s%s\n", nameInMessage(path_).c_str(),
+                 std::strerror(error), unreadPipe ? " (no program reads from this pipe)" : "");
     if (stream_) std::fclose(stream_);
     stream_ = nullptr;
     if (!temp_.empty()) unlink(temp_.c_str());

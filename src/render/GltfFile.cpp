@@ -1,5 +1,6 @@
 #include "render/GltfFile.h"
 
+#include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 #include "render/FrameCapture.h"
 
@@ -136,7 +137,8 @@ bool writeGltf(std::FILE* out, const char* path, const FrameMesh& mesh, const st
     std::ostringstream bytes;
     tinygltf::TinyGLTF writer;
     if (!writer.WriteGltfSceneToStream(&model, bytes, false, true)) {
-        std::fprintf(stderr, "Error: couldn't write %s: the glTF writer failed\n", path);
+        std::fprintf(stderr, "Error: couldn't write %s: the glTF writer failed\n",
+                     escapedText(path).c_str());
         return false;
     }
     const std::string& data = bytes.str();

@@ -1,6 +1,7 @@
 #include "render/ObjFile.h"
 
 #include "files/FileName.h"
+#include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 #include "render/FrameCapture.h"
 
@@ -63,7 +64,8 @@ void writeGeometry(std::FILE* out, const FrameMesh& mesh, const std::string& nam
 bool saveObj(const char* path, const FrameMesh& mesh, const std::string& name) {
     const std::string mtlPath = mtlPathFor(path ? path : "");
     if (path && mtlPath == path) {
-        std::fprintf(stderr, "Error: couldn't write %s: its materials would overwrite it\n", path);
+        std::fprintf(stderr, "Error: couldn't write %s: its materials would overwrite it\n",
+                     escapedText(path).c_str());
         return false;
     }
     ReplacingFile obj(path);

@@ -1,5 +1,6 @@
 #include "render/OutputChecks.h"
 
+#include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 #include "render/Batch.h"
 #include "render/RenderOptions.h"
@@ -40,7 +41,8 @@ bool distinctFiles(const RenderOptions& options, const std::vector<Output>& outp
                                   std::filesystem::equivalent(first, second, error);
                 if (!same) continue;
                 std::fprintf(stderr, "Error: %s %s and %s %s are the same file\n",
-                             outputs[j].option, first.c_str(), outputs[i].option, second.c_str());
+                             outputs[j].option, escapedText(first).c_str(), outputs[i].option,
+                             escapedText(second).c_str());
                 return false;
             }
     return true;
@@ -68,8 +70,8 @@ bool makeFolders(const std::string& path, std::vector<std::filesystem::path>& ma
     for (auto each = missing.rbegin(); each != missing.rend(); ++each)
         if (std::filesystem::is_directory(*each, ignored)) made.push_back(*each);
     if (!error) return true;
-    std::fprintf(stderr, "Error: couldn't make the folder %s for %s: %s\n", folder.c_str(),
-                 path.c_str(), error.message().c_str());
+    std::fprintf(stderr, "Error: couldn't make the folder %s for %s: %s\n",
+                 escapedText(folder).c_str(), escapedText(path).c_str(), error.message().c_str());
     return false;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "render/RenderOptions.h"
 
 #include "app/Controls.h"
+#include "files/MessageText.h"
 #include "render/Manual.h"
 #include "render/OutputFormat.h"
 
@@ -21,7 +22,7 @@ const int kAnimationMinimum = 0; // the "Animation" slider's range
 const int kAnimationMaximum = 200;
 
 bool refuse(const std::string& message) {
-    std::fprintf(stderr, "Error: %s\n", message.c_str());
+    std::fprintf(stderr, "Error: %s\n", escapedText(message).c_str());
     return false;
 }
 
