@@ -22,15 +22,28 @@ std::FILE* openRayFile() {
     }
     return file->stream();
 }
+
+void writeRayHeader() {
+    std::fputs("VKT-raytracer 1.0\n\n"
+               "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n"
+               "directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n\n",
+               DrawSettings::Get()->rayFile->stream());
+}
 } // namespace
 
-OpenRayFile::OpenRayFile(const char* path) : file_(path) {
+OpenRayFile::OpenRayFile(const char* path) : file_(new ReplacingFile(path)) {
     // Only a file gets the buffer, not the memory a save may gather first (glibc ignores a
     // size given without a buffer).
-    if (file_.stream() && fileno(file_.stream()) >= 0) {
+    if (file_->stream() && fileno(file_->stream()) >= 0) {
         buffer_.resize(1 << 20);
-        std::setvbuf(file_.stream(), buffer_.data(), _IOFBF, buffer_.size());
+        std::setvbuf(file_->stream(), buffer_.data(), _IOFBF, buffer_.size());
     }
+}
+
+bool OpenRayFile::commit() {
+    if (file_) return file_->commit();
+    std::fflush(stream_);
+    return true;
 }
 
 bool beginRayFile(const char* path) {
@@ -44,12 +57,16 @@ bool beginRayFileQuietly(const char* path) {
     if (settings->rayFile) endRayFile();
     std::unique_ptr<OpenRayFile> file(new OpenRayFile(path));
     if (!file->stream()) return false; // reported already
-    std::fputs("VKT-raytracer 1.0\n\n"
-               "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n"
-               "directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n\n",
-               file->stream());
     settings->rayFile = std::move(file);
+    writeRayHeader();
     return true;
+}
+
+void beginRayFileInto(std::FILE* stream) {
+    DrawSettings* settings = DrawSettings::Get();
+    if (settings->rayFile) endRayFile();
+    settings->rayFile.reset(new OpenRayFile(stream));
+    writeRayHeader();
 }
 
 bool endRayFile() {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 // The ".ray" scene export: while a ray file is open every shape writes a record to it
@@ -15,17 +16,22 @@
 class OpenRayFile {
 public:
     explicit OpenRayFile(const char* path); // reports it if the file cannot be created
+    // A stream that its owner opened and puts in place: commit() only flushes it, and a
+    // write error stays in its flag for the owner to report.
+    explicit OpenRayFile(std::FILE* stream) : stream_(stream) {}
     OpenRayFile(const OpenRayFile&) = delete;
     OpenRayFile& operator=(const OpenRayFile&) = delete;
 
-    std::FILE* stream() const { return file_.stream(); } // null if it could not be created
-    bool commit() { return file_.commit(); }             // the file, complete, in its place
+    // Null if it could not be created.
+    std::FILE* stream() const { return file_ ? file_->stream() : stream_; }
+    bool commit(); // the file, complete, in its place
 
 private:
     // A large export is megabytes, and each write call costs about as much as writing 4 KiB:
     // the stream gets a large buffer. It is declared first so that it outlives the stream.
     std::vector<char> buffer_;
-    ReplacingFile file_;
+    std::unique_ptr<ReplacingFile> file_; // null for a stream of the caller's
+    std::FILE* stream_ = nullptr;
 };
 
 // Opens the file and writes the header; false, with a line on stderr naming the file, if it
@@ -34,6 +40,8 @@ bool beginRayFile(const char* path);
 // The same without the warning line that beginRayFile prints first, for callers that export
 // many files and print only what went wrong.
 bool beginRayFileQuietly(const char* path);
+// The same into a stream that the caller owns, flushes and puts in place itself.
+void beginRayFileInto(std::FILE* stream);
 // Finishes the open ray file, if any. The file takes the place of any earlier file of its
 // name only now, once all of it has been written; false, with a line on stderr naming it,
 // if it could not be, and then the earlier file is left as it was.

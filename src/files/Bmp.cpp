@@ -1,5 +1,6 @@
 #include "files/Bmp.h"
 
+#include "files/MessageText.h"
 #include "files/ReadingFile.h"
 #include "files/ReplacingFile.h"
 
@@ -48,9 +49,19 @@ bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) 
         return false;
     }
     if (width <= 0 || height <= 0 || width > kBmpMaxSide || height > kBmpMaxSide || !rgb) {
-        std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height, path);
+        std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height,
+                     nameInMessage(path).c_str());
         return false;
     }
+    ReplacingFile file(path);
+    std::FILE* out = file.stream();
+    if (!out) return false;
+    writeBmp(out, width, height, rgb);
+    // A failed fwrite leaves the stream in error, which commit() reports, naming the file.
+    return file.commit();
+}
+
+bool writeBmp(std::FILE* out, int width, int height, const unsigned char* rgb) {
     const int64_t stride = strideOf(width);
     const int64_t rowBytes = 3 * int64_t(width);
 
@@ -70,9 +81,6 @@ bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) 
     put32(header + 38, kPixelsPerMeter);  // biXPelsPerMeter
     put32(header + 42, kPixelsPerMeter);  // biYPelsPerMeter
 
-    ReplacingFile file(path);
-    std::FILE* out = file.stream();
-    if (!out) return false;
     bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header;
 
     std::vector<unsigned char> row(stride, 0); // the pad bytes stay zero
@@ -82,8 +90,7 @@ bool saveBmp(const char* path, int width, int height, const unsigned char* rgb) 
             std::swap(row[p], row[p + 2]);
         written = std::fwrite(row.data(), 1, stride, out) == size_t(stride);
     }
-    // A failed fwrite leaves the stream in error, which commit() reports, naming the file.
-    return file.commit();
+    return written;
 }
 
 unsigned char* loadBmp(const char* path, int* width, int* height) {

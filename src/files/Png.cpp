@@ -1,5 +1,6 @@
 #include "files/Png.h"
 
+#include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 
 #include <png.h>
@@ -14,7 +15,7 @@ namespace {
 // libpng reports an error by calling this and then returning to the setjmp below.
 void reportError(png_structp png, png_const_charp message) {
     const char* path = static_cast<const char*>(png_get_error_ptr(png));
-    std::fprintf(stderr, "Error: couldn't write %s: %s\n", path, message);
+    std::fprintf(stderr, "Error: couldn't write %s: %s\n", nameInMessage(path).c_str(), message);
     png_longjmp(png, 1);
 }
 
@@ -40,7 +41,8 @@ bool writeImage(std::FILE* out, const char* path, int width, int height, png_byt
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(path),
                                               reportError, ignoreWarning);
     if (!png) {
-        std::fprintf(stderr, "Error: couldn't write %s: out of memory\n", path);
+        std::fprintf(stderr, "Error: couldn't write %s: out of memory\n",
+                     nameInMessage(path).c_str());
         return false;
     }
     png_infop info = png_create_info_struct(png);
@@ -65,17 +67,21 @@ bool savePng(const char* path, int width, int height, const unsigned char* rgb) 
         return false;
     }
     if (width <= 0 || height <= 0 || !rgb) {
-        std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height, path);
+        std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height,
+                     nameInMessage(path).c_str());
         return false;
     }
+    ReplacingFile file(path);
+    std::FILE* out = file.stream();
+    if (!out) return false;
+    if (!writePng(out, path, width, height, rgb)) return false;
+    return file.commit();
+}
+
+bool writePng(std::FILE* out, const char* path, int width, int height, const unsigned char* rgb) {
     // PNG stores the top row first.
     std::vector<png_bytep> rows(height);
     for (int r = 0; r < height; ++r)
         rows[r] = const_cast<png_bytep>(rgb) + size_t(height - 1 - r) * 3 * size_t(width);
-
-    ReplacingFile file(path);
-    std::FILE* out = file.stream();
-    if (!out) return false;
-    if (!writeImage(out, path, width, height, rows.data())) return false;
-    return file.commit();
+    return writeImage(out, path, width, height, rows.data());
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstdio>
+
 // PNG image files (8-bit RGB, written through libpng) from the in-memory image of the BMP
 // files: red-green-blue triples, rows bottom row first and tightly packed.
 
 // Writes the image to path; false (with a line on stderr naming the file) if it could not be
 // written completely. An existing file of that name survives a failed save.
 bool savePng(const char* path, int width, int height, const unsigned char* rgb);
+
+// The same image (of a width and height above 0) as PNG bytes into `out`, whose name `path`
+// the line on stderr of a failure gives; the caller puts the file in place.
+bool writePng(std::FILE* out, const char* path, int width, int height, const unsigned char* rgb);

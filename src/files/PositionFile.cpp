@@ -1,6 +1,7 @@
 #include "files/PositionFile.h"
 
 #include "app/ModelerApplication.h"
+#include "files/MessageText.h"
 #include "files/ReadingFile.h"
 #include "files/ReplacingFile.h"
 #include "viewing/OrbitCamera.h"
@@ -72,8 +73,8 @@ bool writePositionFile(const char* path, const OrbitCamera& camera) {
 PositionRead readPositionFile(const char* path, OrbitCamera& camera) {
     const ReadingFile file(path);
     if (!file.stream()) {
-        std::cerr << "Error: couldn't read position file " << (path ? path : "") << ": "
-                  << file.problem() << std::endl;
+        std::cerr << "Error: couldn't read position file " << nameInMessage(path ? path : "")
+                  << ": " << file.problem() << std::endl;
         return PositionRead::Unreadable;
     }
     StreamReader reader(file.stream());
@@ -83,7 +84,8 @@ PositionRead readPositionFile(const char* path, OrbitCamera& camera) {
     // The camera is only touched once all seven numbers are there.
     float elevation, azimuth, dolly, twist, x, y, z;
     if (!(in >> elevation >> azimuth >> dolly >> twist >> x >> y >> z)) {
-        std::cerr << "Error: " << path << " is not a position file (it does not begin with "
+        std::cerr << "Error: " << nameInMessage(path)
+                  << " is not a position file (it does not begin with "
                   << "the seven camera numbers)" << std::endl;
         return PositionRead::NotPositionFile;
     }

@@ -1,5 +1,7 @@
 #include "files/ReplacingFile.h"
 
+#include "files/MessageText.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -194,8 +196,8 @@ bool ReplacingFile::fail(int error) {
     struct stat info;
     const bool unreadPipe =
         error == ENXIO && stat(path_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
-    std::fprintf(stderr, "Error: couldn't write %s: %s%s\n", path_.c_str(), std::strerror(error),
-                 unreadPipe ? " (no program reads from this pipe)" : "");
+    std::fprintf(stderr, "Error: couldn't write %s: %s%s\n", nameInMessage(path_).c_str(),
+                 std::strerror(error), unreadPipe ? " (no program reads from this pipe)" : "");
     if (stream_) std::fclose(stream_);
     stream_ = nullptr;
     if (!temp_.empty()) unlink(temp_.c_str());
@@ -205,21 +207,24 @@ bool ReplacingFile::fail(int error) {
     return false;
 }
 
-bool ReplacingFile::commit() {
+bool ReplacingFile::finish() {
+    if (finished_) return true;
     if (!stream_) return false;
     // An earlier fwrite may have failed already: the stream keeps that in its error flag,
     // and errno still tells why.
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) return fail(errno);
-    if (temp_.empty()) {
-        std::FILE* stream = stream_;
-        stream_ = nullptr;
-        if (std::fclose(stream) != 0) return fail(errno);
-        return writeInPlace() || fail(errno);
-    }
-    if (fsync(fileno(stream_)) != 0) return fail(errno);
+    if (!temp_.empty() && fsync(fileno(stream_)) != 0) return fail(errno);
     std::FILE* stream = stream_;
     stream_ = nullptr;
     if (std::fclose(stream) != 0) return fail(errno);
+    finished_ = true;
+    return true;
+}
+
+bool ReplacingFile::commit() {
+    if (!finish()) return false;
+    finished_ = false;
+    if (temp_.empty()) return writeInPlace() || fail(errno);
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) return fail(errno);
     temp_.clear();
     return true;

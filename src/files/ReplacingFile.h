@@ -29,6 +29,16 @@ public:
     // Puts everything written into the target's place.
     bool commit();
 
+    // commit() in two steps, for a caller that puts several files in place together: the
+    // first does all that can fail before the target is touched (the temporary flushed,
+    // synced and closed; the content of an in-place save complete in memory), the second
+    // puts the content in place, which for an in-place save is the write itself and can still
+    // fail. Each failure is reported as commit() reports it.
+    bool finish();
+    // After a successful finish(): true when commit() writes the target where it is (a
+    // device, a pipe, a file that cannot be replaced), false when it renames a temporary.
+    bool writesInPlace() const { return temp_.empty(); }
+
 private:
     bool replaceable(const struct stat& info);
     bool writeInPlace();
@@ -41,4 +51,5 @@ private:
     std::FILE* stream_ = nullptr;
     char* buffer_ = nullptr; // the content of an in-place save, held until commit()
     std::size_t size_ = 0;
+    bool finished_ = false; // finish() done, commit() not yet
 };

@@ -1,5 +1,6 @@
 #include "render/GltfFile.h"
 
+#include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 #include "render/FrameCapture.h"
 
@@ -102,6 +103,12 @@ void addPiece(tinygltf::Model& model, const FrameMesh& mesh, size_t i) {
 } // namespace
 
 bool saveGltf(const char* path, const FrameMesh& mesh, const std::string& name) {
+    ReplacingFile file(path);
+    if (!file.stream()) return false;
+    return writeGltf(file.stream(), path, mesh, name) && file.commit();
+}
+
+bool writeGltf(std::FILE* out, const char* path, const FrameMesh& mesh, const std::string& name) {
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = "Orvane Modeler";
@@ -130,12 +137,11 @@ bool saveGltf(const char* path, const FrameMesh& mesh, const std::string& name) 
     std::ostringstream bytes;
     tinygltf::TinyGLTF writer;
     if (!writer.WriteGltfSceneToStream(&model, bytes, false, true)) {
-        std::fprintf(stderr, "Error: couldn't write %s: the glTF writer failed\n", path);
+        std::fprintf(stderr, "Error: couldn't write %s: the glTF writer failed\n",
+                     escapedText(path).c_str());
         return false;
     }
-    ReplacingFile file(path);
-    if (!file.stream()) return false;
     const std::string& data = bytes.str();
-    std::fwrite(data.data(), 1, data.size(), file.stream());
-    return file.commit();
+    std::fwrite(data.data(), 1, data.size(), out); // an error stays in the stream's flag
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 struct FrameMesh;
@@ -11,3 +12,7 @@ struct FrameMesh;
 // up. The scene and its one node are called name. Written through a temporary file, so a
 // failure leaves no partial file; false after one line on stderr naming the file.
 bool saveGltf(const char* path, const FrameMesh& mesh, const std::string& name);
+
+// The same file's bytes into `out`, whose name `path` the line on stderr of a failure gives;
+// the caller puts the file in place.
+bool writeGltf(std::FILE* out, const char* path, const FrameMesh& mesh, const std::string& name);

@@ -60,6 +60,12 @@ bool HeadlessScene::exportRay(const char* path, int width, int height) {
     return endRayFile();
 }
 
+void HeadlessScene::writeRay(std::FILE* out, int width, int height) {
+    beginRayFileInto(out);
+    view_->drawFrame(width, height, false);
+    endRayFile();
+}
+
 bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
     // The mesh is the creature's, in its own frame, which no camera changes; so it is
     // recorded through the start-up camera, and a far one (a huge dolly, the look-at point

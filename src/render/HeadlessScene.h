@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "app/ModelerWindow.h"
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     // current GL context, which it leaves unchanged. False after a line on stderr naming
     // the file.
     bool exportRay(const char* path, int width, int height);
+    // The same pass into a stream that the caller puts in place; a write error stays in the
+    // stream's flag.
+    void writeRay(std::FILE* out, int width, int height);
     // The triangles of one frame in model space, recorded from what the frame sends to the
     // current GL context. The picture in the context is cleared. False after a line on
     // stderr.

@@ -1,6 +1,7 @@
 #include "render/ObjFile.h"
 
 #include "files/FileName.h"
+#include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 #include "render/FrameCapture.h"
 
@@ -63,19 +64,25 @@ void writeGeometry(std::FILE* out, const FrameMesh& mesh, const std::string& nam
 bool saveObj(const char* path, const FrameMesh& mesh, const std::string& name) {
     const std::string mtlPath = mtlPathFor(path ? path : "");
     if (path && mtlPath == path) {
-        std::fprintf(stderr, "Error: couldn't write %s: its materials would overwrite it\n", path);
+        std::fprintf(stderr, "Error: couldn't write %s: its materials would overwrite it\n",
+                     escapedText(path).c_str());
         return false;
     }
     ReplacingFile obj(path);
     if (!obj.stream()) return false;
     ReplacingFile mtl(mtlPath.c_str());
     if (!mtl.stream()) return false;
-    writeMaterials(mtl.stream(), mesh);
-    writeGeometry(obj.stream(), mesh, oneWord(name),
-                  std::filesystem::path(mtlPath).filename().string());
+    writeObj(obj.stream(), mtl.stream(), std::filesystem::path(mtlPath).filename().string(), mesh,
+             name);
     // Neither file takes its name unless both were written whole: a write error of the
     // geometry (a full disk) shows at its flush, before the materials go into place, which
     // they do first since the geometry names them.
     if (std::fflush(obj.stream()) != 0 || std::ferror(obj.stream())) return obj.commit();
     return mtl.commit() && obj.commit();
+}
+
+void writeObj(std::FILE* obj, std::FILE* mtl, const std::string& mtlName, const FrameMesh& mesh,
+              const std::string& name) {
+    writeMaterials(mtl, mesh);
+    writeGeometry(obj, mesh, oneWord(name), mtlName);
 }

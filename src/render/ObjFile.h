@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 struct FrameMesh;
@@ -11,6 +12,11 @@ struct FrameMesh;
 // Both files go through temporary files and appear only once both are complete; false
 // after one line on stderr naming the file.
 bool saveObj(const char* path, const FrameMesh& mesh, const std::string& name);
+
+// The same two files' text into `obj` and `mtl`, the geometry naming its materials file
+// `mtlName`; write errors stay in the streams' flags. The caller puts the files in place.
+void writeObj(std::FILE* obj, std::FILE* mtl, const std::string& mtlName, const FrameMesh& mesh,
+              const std::string& name);
 
 // The MTL file that saveObj writes beside path.
 std::string mtlPathFor(const std::string& objPath);

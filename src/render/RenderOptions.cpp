@@ -1,8 +1,9 @@
 #include "render/RenderOptions.h"
 
 #include "app/Controls.h"
+#include "files/MessageText.h"
 #include "render/Manual.h"
-#include "render/ObjFile.h"
+#include "render/OutputFormat.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,7 +22,7 @@ const int kAnimationMinimum = 0; // the "Animation" slider's range
 const int kAnimationMaximum = 200;
 
 bool refuse(const std::string& message) {
-    std::fprintf(stderr, "Error: %s\n", message.c_str());
+    std::fprintf(stderr, "Error: %s\n", escapedText(message).c_str());
     return false;
 }
 
@@ -171,11 +172,11 @@ bool distinctOutputs(const RenderOptions& options) {
 
 std::vector<RenderOptions::Output> RenderOptions::outputs() const {
     std::vector<Output> named;
-    for (const Output& output :
-         {Output{"--bmp", bmpPath}, Output{"--png", pngPath}, Output{"--ray", rayPath},
-          Output{"--gltf", gltfPath}, Output{"--obj", objPath}})
-        if (!output.path.empty()) named.push_back(output);
-    if (!objPath.empty()) named.push_back({"the materials of --obj", mtlPathFor(objPath)});
+    for (const OutputFormat& format : outputFormats())
+        if (!(this->*format.path).empty()) named.push_back({format.option, this->*format.path});
+    for (const OutputFormat& format : outputFormats())
+        if (format.companionPath && !(this->*format.path).empty())
+            named.push_back({format.companionOption, format.companionPath(this->*format.path)});
     return named;
 }
 
@@ -198,13 +199,15 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     // Values come in as text and are read below, so each problem gets a message of its own.
     std::string size, style, quality, animation, shard, jobs;
     std::vector<std::string> settings;
-    const std::pair<const char*, std::string*> texts[] = {
-        {"--pose", &options.posePath}, {"--size", &size},
-        {"--style", &style},           {"--quality", &quality},
-        {"--bmp", &options.bmpPath},   {"--png", &options.pngPath},
-        {"--ray", &options.rayPath},   {"--gltf", &options.gltfPath},
-        {"--obj", &options.objPath},   {"--animation", &animation},
-        {"--shard", &shard},           {"--jobs", &jobs}};
+    std::vector<std::pair<const char*, std::string*>> texts = {{"--pose", &options.posePath},
+                                                               {"--size", &size},
+                                                               {"--style", &style},
+                                                               {"--quality", &quality},
+                                                               {"--animation", &animation},
+                                                               {"--shard", &shard},
+                                                               {"--jobs", &jobs}};
+    for (const OutputFormat& format : outputFormats())
+        texts.push_back({format.option, &(options.*format.path)});
     std::vector<CLI::Option*> given;
     // Given twice, the last one counts, as the last --set of a control does.
     for (const auto& [name, text] : texts)

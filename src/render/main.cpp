@@ -1,3 +1,4 @@
+#include "files/MessageText.h"
 #include "render/Batch.h"
 #include "render/RenderOptions.h"
 
@@ -20,6 +21,8 @@ int outputWritten() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every problem is one line for the scripts that read them, whatever the names hold.
+    escapeNamesInMessages();
     RenderOptions options;
     switch (parseRenderOptions(std::vector<std::string>(argv, argv + argc), options)) {
     case ParseOutcome::Done:

@@ -232,6 +232,13 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
          "Error: --jobs \"257\" is not a whole number from 1 to 256"},
         {{"--jobs", "two", "--png", "p"},
          "Error: --jobs \"two\" is not a whole number from 1 to 256"},
+        // Control characters would break the line or drive the terminal: shown as escapes.
+        {{"--size", "6\n4", "--png", "p"},
+         "Error: --size \"6\\n4\" is not WIDTHxHEIGHT in pixels, such as 640x480"},
+        {{"--quality", "\x1b[2Jbest", "--png", "p"},
+         "Error: --quality \"\\x1b[2Jbest\" is not one of high, medium, low, poor"},
+        {{"--png", "a\tb\x7f", "--ray", "a\tb\x7f"},
+         "Error: --png and --ray both name \"a\\x09b\\x7f\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// `text` fit for one line of a message: each control character (a newline, a tab, an
+// escape, DEL) as "\n" for a newline and "\xNN" for any other, so that a name or a value
+// can neither break a message in two nor drive the terminal.
+std::string escapedText(const std::string& text);
+
+// A file name in a message of the code the two programs share: escaped as above once
+// escapeNamesInMessages() has been called (by orvane-render, whose scripts read each
+// problem as one line), and as it is otherwise (the modeler's messages stay as they are).
+std::string nameInMessage(const std::string& name);
+void escapeNamesInMessages();

@@ -1,0 +1,118 @@
+#include "render/FrameWriter.h"
+
+#include "files/ReplacingFile.h"
+#include "render/Batch.h"
+#include "render/FrameCapture.h"
+#include "render/HeadlessScene.h"
+#include "render/OutputFormat.h"
+#include "render/RenderOptions.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+// The files of one output while they are written.
+struct OpenOutput {
+    // A large file is megabytes, and each write call costs about as much as writing 4 KiB:
+    // a stream into a file gets a large buffer. Declared first, it outlives the streams.
+    std::vector<char> buffer;
+    std::unique_ptr<ReplacingFile> file;
+    std::unique_ptr<ReplacingFile> companion;
+    OutputStreams streams = {nullptr, "", nullptr, ""};
+
+    // False after the line that says why.
+    bool open(const std::string& name, const std::string& companionName) {
+        file.reset(new ReplacingFile(name.c_str()));
+        if (!file->stream()) return false;
+        streams.file = file->stream();
+        streams.name = name;
+        if (!companionName.empty()) {
+            companion.reset(new ReplacingFile(companionName.c_str()));
+            if (!companion->stream()) return false;
+            streams.companion = companion->stream();
+            streams.companionName = companionName;
+        }
+        // Only a file gets the buffer, not the memory a save may gather first (glibc ignores
+        // a size given without a buffer).
+        if (fileno(streams.file) >= 0) {
+            buffer.resize(1 << 20);
+            std::setvbuf(streams.file, buffer.data(), _IOFBF, buffer.size());
+        }
+        return true;
+    }
+
+    // Every write error shows here, before any file of the frame is put in place.
+    bool finish() { return file->finish() && (!companion || companion->finish()); }
+};
+
+// Puts the finished outputs in place: first those written where they are (a device, a
+// pipe), whose write can still fail, then the replacements, which are renames. A companion
+// goes in before the file that names it.
+bool commitAll(std::vector<std::unique_ptr<OpenOutput>>& outputs) {
+    for (const bool inPlace : {true, false})
+        for (std::unique_ptr<OpenOutput>& output : outputs)
+            for (ReplacingFile* file : {output->companion.get(), output->file.get()})
+                if (file && file->writesInPlace() == inPlace && !file->commit()) return false;
+    return true;
+}
+
+// The frame's content that its outputs need, made once.
+class FrameSources {
+public:
+    FrameSources(HeadlessScene& scene, const RenderOptions& options)
+        : scene_(scene),
+          options_(options), content_{&scene, options.width, options.height, nullptr, nullptr} {}
+
+    // The content with what `source` needs made; null after a line on stderr.
+    const FrameContent* with(OutputSource source) {
+        if (source == OutputSource::Picture && !content_.picture) {
+            picture_ = scene_.drawPicture(options_.width, options_.height);
+            content_.picture = &picture_;
+        }
+        if (source == OutputSource::Mesh && !content_.mesh) {
+            if (!scene_.captureMesh(options_.width, options_.height, mesh_)) return nullptr;
+            content_.mesh = &mesh_;
+        }
+        return &content_;
+    }
+
+private:
+    HeadlessScene& scene_;
+    const RenderOptions& options_;
+    FrameContent content_;
+    std::vector<unsigned char> picture_;
+    FrameMesh mesh_;
+};
+} // namespace
+
+bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
+    if (options.animated) scene.poseAnimation(options.animationValue(frame));
+    FrameSources sources(scene, options);
+    // The picture first: the ray pass and the mesh capture leave the frame buffer changed.
+    for (const OutputFormat& format : outputFormats())
+        if (format.source == OutputSource::Picture && !(options.*format.path).empty())
+            sources.with(OutputSource::Picture);
+    // All the frame's files are opened, then written, then finished, and only then put in
+    // place: a failure of one leaves every other as it was.
+    std::vector<std::unique_ptr<OpenOutput>> outputs;
+    std::vector<const OutputFormat*> formats;
+    for (const OutputFormat& format : outputFormats()) {
+        const std::string& path = options.*format.path;
+        if (path.empty()) continue;
+        outputs.emplace_back(new OpenOutput());
+        formats.push_back(&format);
+        if (!outputs.back()->open(outputFileName(options, path, frame),
+                                  format.companionPath
+                                      ? outputFileName(options, format.companionPath(path), frame)
+                                      : std::string()))
+            return false;
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const FrameContent* content = sources.with(formats[i]->source);
+        if (!content || !formats[i]->write(*content, outputs[i]->streams)) return false;
+    }
+    for (std::unique_ptr<OpenOutput>& output : outputs)
+        if (!output->finish()) return false;
+    return commitAll(outputs);
+}

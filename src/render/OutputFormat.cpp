@@ -1,0 +1,59 @@
+#include "render/OutputFormat.h"
+
+#include "files/Bmp.h"
+#include "files/Png.h"
+#include "render/GltfFile.h"
+#include "render/HeadlessScene.h"
+#include "render/ObjFile.h"
+#include "render/RenderOptions.h"
+
+#include <filesystem>
+
+namespace {
+// The mesh's title: the file's name without its folder and extension.
+std::string titleOf(const std::string& name) {
+    return std::filesystem::path(name).stem().string();
+}
+
+bool writeBmpOutput(const FrameContent& frame, const OutputStreams& files) {
+    writeBmp(files.file, frame.width, frame.height, frame.picture->data());
+    return true;
+}
+
+bool writePngOutput(const FrameContent& frame, const OutputStreams& files) {
+    return writePng(files.file, files.name.c_str(), frame.width, frame.height,
+                    frame.picture->data());
+}
+
+bool writeRayOutput(const FrameContent& frame, const OutputStreams& files) {
+    frame.scene->writeRay(files.file, frame.width, frame.height);
+    return true;
+}
+
+bool writeGltfOutput(const FrameContent& frame, const OutputStreams& files) {
+    return writeGltf(files.file, files.name.c_str(), *frame.mesh, titleOf(files.name));
+}
+
+bool writeObjOutput(const FrameContent& frame, const OutputStreams& files) {
+    writeObj(files.file, files.companion,
+             std::filesystem::path(files.companionName).filename().string(), *frame.mesh,
+             titleOf(files.name));
+    return true;
+}
+} // namespace
+
+const std::vector<OutputFormat>& outputFormats() {
+    static const std::vector<OutputFormat> formats = {
+        {"--bmp", "BMP", &RenderOptions::bmpPath, OutputSource::Picture, nullptr, nullptr,
+         writeBmpOutput},
+        {"--png", "PNG", &RenderOptions::pngPath, OutputSource::Picture, nullptr, nullptr,
+         writePngOutput},
+        {"--ray", "ray-tracer scene", &RenderOptions::rayPath, OutputSource::RayPass, nullptr,
+         nullptr, writeRayOutput},
+        {"--gltf", "binary glTF", &RenderOptions::gltfPath, OutputSource::Mesh, nullptr, nullptr,
+         writeGltfOutput},
+        {"--obj", "Wavefront OBJ", &RenderOptions::objPath, OutputSource::Mesh,
+         "the materials of --obj", mtlPathFor, writeObjOutput},
+    };
+    return formats;
+}
