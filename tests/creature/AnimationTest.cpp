@@ -3,27 +3,36 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 struct Pose {
     double tailBase, wingFlap, chest, neck;
 };
 
+// The controls the flap moves from frame to frame; it holds every other pose control still.
+const control::Index kMoving[] = {control::TailBase, control::WingFlap, control::ChestAngle,
+                                  control::NeckAngle};
+
+bool moves(int index) {
+    for (control::Index moving : kMoving)
+        if (moving == index) return true;
+    return false;
+}
+
 class Animation : public CreatureScene {
 protected:
-    void expectFixedPose() {
-        const struct {
-            control::Index index;
-            double value;
-        } fixed[] = {
-            {control::RFThigh, 40}, {control::RFShin, 135},  {control::RFAnkle, 4},
-            {control::LFThigh, 40}, {control::LFShin, 135},  {control::LFAnkle, 4},
-            {control::RBThigh, 45}, {control::RBShin, 135},  {control::RBAnkle, 6},
-            {control::LBThigh, 45}, {control::LBShin, 135},  {control::LBAnkle, 6},
-            {control::Tail, -1.5},  {control::WingSpan, 10}, {control::HeadAngle, 0},
-        };
-        for (const auto& f : fixed)
-            EXPECT_EQ(read(f.index), f.value) << "control " << f.index;
+    // The pose controls after one frame at `animation`, every pose control set to `before`
+    // first.
+    std::vector<double> poseAfterFrame(double animation, double before) {
+        for (int i = control::ChestAngle; i < control::Count; ++i)
+            write(control::Index(i), before);
+        write(control::Animation, animation);
+        view->draw();
+        std::vector<double> pose;
+        for (int i = control::ChestAngle; i < control::Count; ++i)
+            pose.push_back(read(control::Index(i)));
+        return pose;
     }
     void expectPose(const Pose& p) {
         EXPECT_DOUBLE_EQ(read(control::TailBase), p.tailBase);
@@ -33,6 +42,24 @@ protected:
     }
 };
 } // namespace
+
+// The legs tuck in, the wings fold to one span, the tail and the head hold still: one flying
+// pose in every frame, whatever the controls held before and whichever the frame.
+TEST_F(Animation, EveryFrameHoldsTheSameFlyingPoseOutsideTheFlap) {
+    const std::vector<double> flying = poseAfterFrame(1, 7);
+    for (const double animation : {1.0, 37.0, 120.0, -60.0})
+        for (const double before : {7.0, -3.0}) {
+            SCOPED_TRACE(testing::Message() << "Animation " << animation << " after " << before);
+            const std::vector<double> pose = poseAfterFrame(animation, before);
+            for (size_t i = 0; i < pose.size(); ++i) {
+                const int index = control::ChestAngle + int(i);
+                if (moves(index)) continue;
+                EXPECT_EQ(pose[i], flying[i]) << controls[index].name;
+                EXPECT_NE(pose[i], before) << controls[index].name << " was left alone";
+            }
+        }
+    EXPECT_EQ(read(control::WingSpan), 10); // the folded wings of the flapping cycle
+}
 
 TEST_F(Animation, FrameWritesThePoseOfTheAnimationValue) {
     const double inf = std::numeric_limits<double>::infinity();
@@ -61,7 +88,6 @@ TEST_F(Animation, FrameWritesThePoseOfTheAnimationValue) {
             write(control::Index(i), 7);
         write(control::Animation, c.animation);
         view->draw();
-        expectFixedPose();
         expectPose(c.pose);
         EXPECT_EQ(read(control::XPosition), 0);
         EXPECT_EQ(read(control::DodecahedronSwitch), 0);
