@@ -36,7 +36,7 @@ protected:
         while (!window->view->shown() || !window->mainWindow->shown())
             Fl::wait(0.01);
         for (Fl_Window* w : {window->mainWindow, window->modelWindow})
-            w->wait_for_expose();
+            waitForFirstExpose(w, 10);
         Fl::check();
     }
 

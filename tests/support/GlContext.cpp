@@ -1,6 +1,11 @@
 #include "support/GlContext.h"
 
 #include <FL/gl.h>
+// The window's first expose is known to the toolkit's internals only.
+#define FL_INTERNALS
+#include <FL/x.H>
+
+#include <chrono>
 
 namespace {
 class SilentGlWindow : public Fl_Gl_Window {
@@ -9,6 +14,15 @@ public:
     void draw() override {}
 };
 } // namespace
+
+bool waitForFirstExpose(Fl_Window* window, double seconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto waiting = [&] { return Fl_X::i(window) && Fl_X::i(window)->wait_for_expose; };
+    while (waiting() && std::chrono::steady_clock::now() < deadline)
+        Fl::wait(0.01);
+    return !waiting();
+}
 
 GlContext::GlContext(int width, int height) : window_(new SilentGlWindow(0, 0, width, height)) {
     window_->end();

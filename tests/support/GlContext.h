@@ -13,6 +13,12 @@ inline void placeOffscreen(Fl_Window* window) {
     window->position(-2000, -2000);
 }
 
+// Waits until the server has exposed the shown window once (the toolkit draws a window only
+// after that), for at most `seconds`: the toolkit's own wait_for_expose() waits for good, and
+// on a machine loaded far beyond its cores an expose once never came and the test hung.
+// False if it did not come.
+bool waitForFirstExpose(Fl_Window* window, double seconds);
+
 // Shows the window, waits until the server has it, and makes it current: an Fl_Gl_Window
 // must be shown before make_current(), and a child window after its parent. Needs a display
 // (the test command starts Xvfb when there is none).
