@@ -32,6 +32,14 @@ std::string entryValue(const std::string& entry, const std::string& key) {
         if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     return "";
 }
+
+// A path as the manual page writes it: every hyphen escaped.
+std::string roffed(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+}
 } // namespace
 
 TEST(Install, PutsEachFileInItsUsualPlace) {
@@ -108,12 +116,18 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
     std::string versionLine = version.output.substr(0, version.output.find('\n'));
     EXPECT_NE(manual.find("\"" + versionLine + "\""), std::string::npos) << versionLine;
     for (const char* section :
-         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXAMPLES", "EXIT STATUS"})
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXAMPLES", "EXIT STATUS", "FILES"})
         EXPECT_NE(manual.find(std::string("\n.SH ") + section + "\n"), std::string::npos)
             << section;
     EXPECT_NE(manual.find("\n.SH NAME\norvane\\-render \\- "), std::string::npos)
         << "the NAME line that whatis reads";
     EXPECT_NE(manual.find("\n.TP\n\\fB\\-\\-animation FROM:TO[:STEP]\\fR\n"), std::string::npos);
+    // It says where the guide and the poses are, which this install has put there.
+    for (const char* folder : {"share/doc/orvane-modeler/", "share/orvane-modeler/poses/"}) {
+        EXPECT_NE(manual.find("\n.TP\n\\fB" + roffed(folder) + "\\fR\n"), std::string::npos)
+            << folder;
+        EXPECT_TRUE(fs::is_directory(prefix.path(folder))) << folder;
+    }
 
     // The guide and the poses are the sources' own files.
     for (const char* file : {"README.md", "docs/batch.md", "docs/images/style-normal.png"})
