@@ -139,7 +139,8 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     for (const char* file :
          {"usr/share/doc/orvane-modeler/copyright",
           "usr/share/doc/orvane-modeler/changelog.Debian.gz",
-          "usr/share/man/man1/orvane-render.1.gz", "usr/share/orvane-modeler/poses/dance.pos"})
+          "usr/share/man/man1/orvane-modeler.1.gz", "usr/share/man/man1/orvane-render.1.gz",
+          "usr/share/orvane-modeler/poses/dance.pos"})
         EXPECT_TRUE(fs::is_regular_file(root.path(file))) << file;
     TempDir work("orvane-deb-run");
     const CommandResult picture = runCommand({root.path("usr/bin/orvane-render"), "--pose",

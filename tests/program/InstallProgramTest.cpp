@@ -83,6 +83,7 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
         "share/icons/hicolor/48x48/apps/orvane-modeler.png",
         "share/man",
         "share/man/man1",
+        "share/man/man1/orvane-modeler.1.gz",
         "share/man/man1/orvane-render.1.gz",
         "share/orvane-modeler",
         "share/orvane-modeler/poses",
