@@ -1,4 +1,4 @@
-// `cmake --install` into a fresh prefix: both programs, the renderer's manual page, the
+// `cmake --install` into a fresh prefix: both programs, their manual pages, the
 // modeler's desktop entry and icons, the user's guide and the sample poses, each in its usual
 // place, and nothing else.
 
