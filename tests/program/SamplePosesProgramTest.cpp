@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct SamplePose {
     std::vector<SliderSetting> sliders;
     std::vector<Orbit> orbits; // after the sliders
 };
+
+// What GoogleTest shows of a sample in a test's name.
+void PrintTo(const SamplePose& sample, std::ostream* out) {
+    *out << sample.file;
+}
 
 // clang-format off
 const std::vector<SamplePose> Samples = {
@@ -126,9 +132,10 @@ TEST_P(SamplePoses, AreWhatTheModelerSaves) {
     }
     ASSERT_TRUE(fs::exists(shipped)) << shipped << " (ORVANE_REFRESH_POSES=1 writes it)";
     const Pose kept = Pose::parse(readFile(shipped));
-    // Drags under load may lose a motion event, which moves the camera by a hair.
+    // The camera follows a drag from its press to its release however many motion events
+    // arrive on the way; how they split it changes only the last digits of the floats.
     for (size_t i = 0; i < kept.camera.size(); ++i)
-        EXPECT_NEAR(saved.camera[i], kept.camera[i], 0.02) << "camera number " << i + 1;
+        EXPECT_NEAR(saved.camera[i], kept.camera[i], 1e-5) << "camera number " << i + 1;
     EXPECT_EQ(saved.controls, kept.controls) << shipped;
 }
 
