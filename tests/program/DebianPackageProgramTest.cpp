@@ -106,8 +106,9 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     const std::string deb = debs[0].string();
     EXPECT_EQ(debs[0].filename().string().rfind("orvane-modeler_", 0), 0u) << deb;
 
-    // lintian's errors fail the package; its warnings are printed.
-    const CommandResult lint = runCommand({"lintian", "--fail-on", "error", deb}, {}, 120);
+    // lintian finds neither errors nor warnings (the package overrides the one warning that
+    // only an upload to Debian's archive could answer).
+    const CommandResult lint = runCommand({"lintian", "--fail-on", "error,warning", deb}, {}, 120);
     EXPECT_TRUE(succeeded(lint)) << lint.output;
     std::cout << lint.output;
 

@@ -138,6 +138,16 @@ bool succeeded(const CommandResult& result) {
     return !result.timedOut && result.status.exited && result.status.code == 0;
 }
 
+// Each frame's delay in hundredths of a second, as ImageMagick reads the GIF.
+std::vector<int> gifDelays(const std::string& path) {
+    const CommandResult shown = runCommand({"identify", "-format", "%T ", path}, {}, 60);
+    std::vector<int> delays;
+    std::istringstream in(shown.output);
+    for (int delay; in >> delay;)
+        delays.push_back(delay);
+    return delays;
+}
+
 } // namespace
 
 TEST(Docs, EveryShellCommandRunsAsWritten) {
@@ -207,4 +217,16 @@ TEST(Docs, EveryShellCommandRunsAsWritten) {
         EXPECT_GT(fs::file_size(docs.work.path(file), error), 0u) << file << " was not written";
     }
     EXPECT_FALSE(fs::exists(docs.work.path("frames/fly-0201.png")));
+
+    // The GIFs' delays are what batch.md says: ffmpeg's 3 and 2 hundredths by turns, 100
+    // frames in about 2.5 s; ImageMagick's 2 hundredths for every frame.
+    const std::vector<int> ffmpeg = gifDelays(docs.work.path("flap.gif"));
+    ASSERT_EQ(ffmpeg.size(), 100u);
+    int total = 0;
+    for (const int delay : ffmpeg) {
+        EXPECT_TRUE(delay == 2 || delay == 3) << delay;
+        total += delay;
+    }
+    EXPECT_NEAR(total, 250, 2);
+    EXPECT_EQ(gifDelays(docs.work.path("flap-magick.gif")), std::vector<int>(100, 2));
 }
