@@ -135,6 +135,17 @@ EXIT STATUS
 
     2
         The command line was not understood: the line on standard error says why.
+
+FILES
+    Under the prefix the programs were installed to: /usr for the Debian package,
+    ~/.local or /usr/local for cmake --install.
+
+    share/doc/orvane-modeler/
+        The user's guide: README.md, and in docs/ the file formats (formats.md) and the
+        rendering of sequences in batch, with GNU parallel, Slurm and ffmpeg (batch.md).
+
+    share/orvane-modeler/poses/
+        Sample position files saved with the modeler, to give to --pose.
 )";
 }
 

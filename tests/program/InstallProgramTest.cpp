@@ -1,5 +1,6 @@
-// `cmake --install` into a fresh prefix: both programs, the renderer's manual page, and the
-// modeler's desktop entry and icons, each in its usual place, and nothing else.
+// `cmake --install` into a fresh prefix: both programs, their manual pages, the
+// modeler's desktop entry and icons, the user's guide and the sample poses, each in its usual
+// place, and nothing else.
 
 #include "program/harness/Image.h"
 #include "program/harness/Process.h"
@@ -30,6 +31,14 @@ std::string entryValue(const std::string& entry, const std::string& key) {
         if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     return "";
 }
+
+// A path as the manual page writes it: every hyphen escaped.
+std::string roffed(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+}
 } // namespace
 
 TEST(Install, PutsEachFileInItsUsualPlace) {
@@ -45,6 +54,21 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
         "share",
         "share/applications",
         "share/applications/orvane-modeler.desktop",
+        "share/doc",
+        "share/doc/orvane-modeler",
+        "share/doc/orvane-modeler/README.md",
+        "share/doc/orvane-modeler/copyright",
+        "share/doc/orvane-modeler/docs",
+        "share/doc/orvane-modeler/docs/batch.md",
+        "share/doc/orvane-modeler/docs/formats.md",
+        "share/doc/orvane-modeler/docs/images",
+        "share/doc/orvane-modeler/docs/images/animation-strip.png",
+        "share/doc/orvane-modeler/docs/images/mesh-vs-frame.png",
+        "share/doc/orvane-modeler/docs/images/style-flat.png",
+        "share/doc/orvane-modeler/docs/images/style-normal.png",
+        "share/doc/orvane-modeler/docs/images/style-wireframe.png",
+        "share/doc/orvane-modeler/docs/performance.md",
+        "share/doc/orvane-modeler/docs/reliability.md",
         "share/icons",
         "share/icons/hicolor",
         "share/icons/hicolor/128x128",
@@ -58,7 +82,14 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
         "share/icons/hicolor/48x48/apps/orvane-modeler.png",
         "share/man",
         "share/man/man1",
-        "share/man/man1/orvane-render.1",
+        "share/man/man1/orvane-modeler.1.gz",
+        "share/man/man1/orvane-render.1.gz",
+        "share/orvane-modeler",
+        "share/orvane-modeler/poses",
+        "share/orvane-modeler/poses/dance.pos",
+        "share/orvane-modeler/poses/fire.pos",
+        "share/orvane-modeler/poses/resting.pos",
+        "share/orvane-modeler/poses/wings-up.pos",
     };
     ASSERT_EQ(entriesUnder(prefix.path()), expected);
 
@@ -77,17 +108,34 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
     std::string error;
     EXPECT_TRUE(readPng(work.path("p.png"), error)) << error;
 
-    const std::string manual = readFile(prefix.path("share/man/man1/orvane-render.1"));
+    const CommandResult unpacked =
+        runCommand({"gzip", "-dc", prefix.path("share/man/man1/orvane-render.1.gz")}, {});
+    ASSERT_TRUE(unpacked.status.exited && unpacked.status.code == 0) << unpacked.output;
+    const std::string& manual = unpacked.output;
     EXPECT_EQ(manual.rfind(".TH ORVANE\\-RENDER 1 \"\" \"", 0), 0u) << manual.substr(0, 80);
     std::string versionLine = version.output.substr(0, version.output.find('\n'));
     EXPECT_NE(manual.find("\"" + versionLine + "\""), std::string::npos) << versionLine;
     for (const char* section :
-         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXAMPLES", "EXIT STATUS"})
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXAMPLES", "EXIT STATUS", "FILES"})
         EXPECT_NE(manual.find(std::string("\n.SH ") + section + "\n"), std::string::npos)
             << section;
     EXPECT_NE(manual.find("\n.SH NAME\norvane\\-render \\- "), std::string::npos)
         << "the NAME line that whatis reads";
     EXPECT_NE(manual.find("\n.TP\n\\fB\\-\\-animation FROM:TO[:STEP]\\fR\n"), std::string::npos);
+    // It says where the guide and the poses are, which this install has put there.
+    for (const char* folder : {"share/doc/orvane-modeler/", "share/orvane-modeler/poses/"}) {
+        EXPECT_NE(manual.find("\n.TP\n\\fB" + roffed(folder) + "\\fR\n"), std::string::npos)
+            << folder;
+        EXPECT_TRUE(fs::is_directory(prefix.path(folder))) << folder;
+    }
+
+    // The guide and the poses are the sources' own files.
+    for (const char* file : {"README.md", "docs/batch.md", "docs/images/style-normal.png"})
+        EXPECT_EQ(readFile(prefix.path(std::string("share/doc/orvane-modeler/") + file)),
+                  readFile(std::string(ORVANE_TESTS_DIR) + "/../" + file))
+            << file;
+    EXPECT_EQ(readFile(prefix.path("share/orvane-modeler/poses/dance.pos")),
+              readFile(std::string(ORVANE_TESTS_DIR) + "/../data/poses/dance.pos"));
 
     // The desktop entry starts the installed modeler and names the installed icon.
     const std::string entry = readFile(prefix.path("share/applications/orvane-modeler.desktop"));
