@@ -8,7 +8,8 @@
 #include "app/Controls.h"
 #include "program/harness/Files.h"
 #include "program/harness/Pose.h"
-#include "program/harness/Scene.h"
+#include "program/harness/ModelView.h"
+#include "program/harness/Pane.h"
 #include "support/FileContents.h"
 
 #include <gtest/gtest.h>
