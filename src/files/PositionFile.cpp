@@ -10,6 +10,7 @@
 #include <istream>
 #include <locale>
 #include <streambuf>
+#include <string>
 
 #include <locale.h>
 
@@ -69,10 +70,12 @@ bool writePositionFile(const char* path, const OrbitCamera& camera) {
     return file.commit();
 }
 
-PositionRead readPositionFile(const char* path, OrbitCamera& camera) {
+PositionRead readPositionFile(const char* path, OrbitCamera& camera, const char* context) {
+    const std::string prefix =
+        std::string("Error: ") + (context ? context : "") + (context ? ": " : "");
     const ReadingFile file(path);
     if (!file.stream()) {
-        std::cerr << "Error: couldn't read position file " << (path ? path : "") << ": "
+        std::cerr << prefix << "couldn't read position file " << (path ? path : "") << ": "
                   << file.problem() << std::endl;
         return PositionRead::Unreadable;
     }
@@ -83,7 +86,7 @@ PositionRead readPositionFile(const char* path, OrbitCamera& camera) {
     // The camera is only touched once all seven numbers are there.
     float elevation, azimuth, dolly, twist, x, y, z;
     if (!(in >> elevation >> azimuth >> dolly >> twist >> x >> y >> z)) {
-        std::cerr << "Error: " << path << " is not a position file (it does not begin with "
+        std::cerr << prefix << path << " is not a position file (it does not begin with "
                   << "the seven camera numbers)" << std::endl;
         return PositionRead::NotPositionFile;
     }

@@ -14,6 +14,7 @@ enum class PositionRead {
     NotPositionFile, // the first line is not seven numbers: nothing changed
 };
 
-// Reads a position file into the camera and the controls; prints what went wrong. Never
-// waits: a named pipe or a device is refused, not read.
-PositionRead readPositionFile(const char* path, OrbitCamera& camera);
+// Reads a position file into the camera and the controls; prints what went wrong, after
+// "Error: " and `context` and ": " when there is one (say, the line that names the file).
+// Never waits: a named pipe or a device is refused, not read.
+PositionRead readPositionFile(const char* path, OrbitCamera& camera, const char* context = nullptr);

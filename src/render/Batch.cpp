@@ -53,7 +53,7 @@ void stopOnSignals() {
 using Output = RenderOptions::Output;
 
 std::string outputName(const RenderOptions& options, const std::string& path, int frame) {
-    return options.animated ? frameFileName(path, frame) : path;
+    return options.numbered() ? frameFileName(path, frame) : path;
 }
 
 // The path with "." and ".." gone and the links on the way followed, as far as it exists.
@@ -85,6 +85,43 @@ bool distinctFiles(const RenderOptions& options, const std::vector<Output>& outp
                              outputs[j].option, first.c_str(), outputs[i].option, second.c_str());
                 return false;
             }
+    return true;
+}
+
+// An output written over one of the run's inputs (the --pose file, the keys file, a key's
+// position file) would change what the run, or the next one, reads. Every frame of the
+// whole sequence is checked, whatever the shard, so that all shards refuse alike.
+bool inputsKept(const RenderOptions& options, const std::vector<Output>& outputs) {
+    struct Input {
+        std::string origin; // names it in the message
+        std::string path;
+        std::filesystem::path resolved;
+    };
+    std::vector<Input> inputs;
+    if (!options.posePath.empty()) inputs.push_back({"--pose", options.posePath, {}});
+    if (!options.keysPath.empty()) inputs.push_back({"--keys", options.keysPath, {}});
+    for (const KeySource& key : options.keys)
+        inputs.push_back({key.origin, key.path, {}});
+    if (inputs.empty()) return true;
+    for (Input& input : inputs) {
+        std::error_code error;
+        input.resolved = resolved(input.path, error);
+    }
+    for (int frame = 0; frame < options.frameCount(); ++frame)
+        for (const Output& output : outputs) {
+            const std::string name = outputName(options, output.path, frame);
+            std::error_code error;
+            const std::filesystem::path path = resolved(name, error);
+            for (const Input& input : inputs) {
+                std::error_code ignored;
+                if (path != input.resolved &&
+                    !std::filesystem::equivalent(name, input.path, ignored))
+                    continue;
+                std::fprintf(stderr, "Error: %s: %s is also an output of the run (%s %s)\n",
+                             input.origin.c_str(), input.path.c_str(), output.option, name.c_str());
+                return false;
+            }
+        }
     return true;
 }
 
@@ -120,7 +157,7 @@ bool makeFolders(const std::string& path, std::vector<std::filesystem::path>& ma
 // file is. A run refused here leaves no folder it made.
 bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames) {
     const std::vector<Output> outputs = options.outputs();
-    if (!distinctFiles(options, outputs, frames)) return false;
+    if (!distinctFiles(options, outputs, frames) || !inputsKept(options, outputs)) return false;
     std::vector<std::filesystem::path> made;
     auto tryOutput = [&](const std::string& path) {
         if (!makeFolders(path, made)) return false;
@@ -157,9 +194,27 @@ bool writeMesh(HeadlessScene& scene, const RenderOptions& options, int frame) {
     return true;
 }
 
-// Draws one frame into the current context and writes every file asked for.
+// Gives the scene the pose of frame `frame`: the keys' in-between with every --set on top,
+// or the start values with "Animation" at the frame's value, or the start values alone.
+void poseFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
+    if (options.keyed()) {
+        scene.poseKeyed(options.keyFrame(frame));
+        for (const RenderOptions::Setting& setting : options.settings)
+            scene.setControl(setting.control, setting.value);
+    } else if (options.animated) {
+        scene.poseAnimation(options.animationValue(frame));
+    } else {
+        scene.poseStart();
+    }
+}
+
+// Draws one frame into the current context and writes every file asked for. The position
+// file comes first: it holds the frame's pose, not the flap's controls that drawing sets.
 bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
-    if (options.animated) scene.poseAnimation(options.animationValue(frame));
+    poseFrame(scene, options, frame);
+    if (!options.positionPath.empty() &&
+        !scene.savePose(outputName(options, options.positionPath, frame).c_str()))
+        return false;
     if (!options.bmpPath.empty() || !options.pngPath.empty()) {
         const std::vector<unsigned char> pixels = scene.drawPicture(options.width, options.height);
         for (const auto& [path, save] : {std::make_pair(&options.bmpPath, &saveBmp),
@@ -404,6 +459,7 @@ int runBatch(const RenderOptions& options) {
     setShadeMode(options.style);
     setDetailLevel(options.quality);
     scene.keepStartValues();
+    if (options.keyed() && !scene.loadKeys(options.keys, options.interpolation)) return 1;
 
     const std::vector<int> frames = framesOfShard(options);
     if (frames.empty()) return 0; // a shard beyond the end of a short sequence

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Controls.h"
+#include "render/KeyPoses.h"
 
 #include <memory>
 #include <vector>
@@ -33,6 +34,19 @@ public:
     // The start values with "Animation" at `value`, so a frame's pose never depends on the
     // frames drawn before it in this process.
     void poseAnimation(double value);
+    // The start values, as they were before any drawing (which sets the flap's controls
+    // whenever "Animation" is not 0).
+    void poseStart();
+
+    // Reads every key's position file, each over the start values, with the modeler's
+    // reader; false after its line on stderr, naming the key, when one cannot be read or is
+    // not a position file. The camera and the controls are left as they were.
+    bool loadKeys(const std::vector<KeySource>& keys, Interpolation how);
+    // The camera and the controls of the keys' in-between at `frame` (after loadKeys).
+    void poseKeyed(double frame);
+    // The camera and the controls as they are now, written as "Save Position File" writes
+    // them; false after a line on stderr naming the file.
+    bool savePose(const char* path) const;
 
     // Readies the current, new GL context (of width × height pixels) as the modeler's
     // window is readied before anyone can pick a style: by a first frame in the "Normal"
@@ -56,4 +70,5 @@ private:
     ControlSpec controls_[control::Count]; // the label boxes show these names in place
     std::unique_ptr<CreatureView> view_;
     std::vector<double> start_;
+    std::unique_ptr<KeyedMotion> keys_;
 };
