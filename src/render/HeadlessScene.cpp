@@ -79,7 +79,7 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
 }
 
 void HeadlessScene::poseKeyed(double frame) {
-    const Pose pose = keys_->at(frame);
+    const PoseValues pose = keys_->at(frame);
     OrbitCamera& camera = *view_->camera;
     camera.setElevation(float(pose.camera[0]));
     camera.setAzimuth(float(pose.camera[1]));

@@ -108,17 +108,17 @@ KeyedMotion::KeyedMotion(std::vector<KeyPose> keys, Interpolation how) {
         curves_.emplace_back(std::move(knots), channelHow);
     };
     for (int i = 0; i < kCameraNumbers; ++i)
-        curve([i](const Pose& pose) { return pose.camera[i]; }, how);
+        curve([i](const PoseValues& pose) { return pose.camera[i]; }, how);
     for (int i = 0; i < control::Count; ++i) {
         // A switch is on or off: it changes on the frame of the key that changes it.
         const bool toggle = i == control::DodecahedronSwitch || i == control::FireSwitch;
-        curve([i](const Pose& pose) { return pose.controls[i]; },
+        curve([i](const PoseValues& pose) { return pose.controls[i]; },
               toggle ? Interpolation::Step : how);
     }
 }
 
-Pose KeyedMotion::at(double frame) const {
-    Pose pose;
+PoseValues KeyedMotion::at(double frame) const {
+    PoseValues pose;
     for (int i = 0; i < kCameraNumbers; ++i)
         pose.camera[i] = curves_[i].at(frame);
     for (int i = 0; i < control::Count; ++i)

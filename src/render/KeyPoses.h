@@ -34,14 +34,14 @@ const int kCameraNumbers = 7;
 // What a position file holds: the camera numbers as the camera stores them (elevation,
 // azimuth and twist in radians, unwrapped; the dolly and the look-at point x, y, z in
 // world units) and every control's value.
-struct Pose {
+struct PoseValues {
     double camera[kCameraNumbers];
     double controls[control::Count];
 };
 
 struct KeyPose {
     int frame;
-    Pose pose;
+    PoseValues pose;
 };
 
 // The pose at every frame from key poses: each camera number and each control through its
@@ -50,7 +50,7 @@ class KeyedMotion {
 public:
     // At least one key; any order, no two on one frame.
     KeyedMotion(std::vector<KeyPose> keys, Interpolation how);
-    Pose at(double frame) const;
+    PoseValues at(double frame) const;
     int firstFrame() const { return first_; }
     int lastFrame() const { return last_; }
 

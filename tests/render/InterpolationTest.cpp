@@ -121,7 +121,7 @@ TEST(Interpolation, SmoothNeverOvershootsItsKeys) {
 }
 
 TEST(Interpolation, KeyedMotionStepsTheSwitchesAndHoldsOutsideTheKeys) {
-    Pose first{}, second{};
+    PoseValues first{}, second{};
     first.camera[1] = 3.0;
     second.camera[1] = 9.0; // an azimuth past 2π is interpolated as stored, not wrapped
     first.controls[control::WingFlap] = 30;
@@ -137,12 +137,12 @@ TEST(Interpolation, KeyedMotionStepsTheSwitchesAndHoldsOutsideTheKeys) {
         EXPECT_EQ(motion.firstFrame(), 10);
         EXPECT_EQ(motion.lastFrame(), 20);
         for (const int frame : {0, 10, 11, 19}) {
-            const Pose pose = motion.at(frame);
+            const PoseValues pose = motion.at(frame);
             EXPECT_EQ(pose.controls[control::FireSwitch], 0) << "at frame " << frame;
             EXPECT_EQ(pose.controls[control::DodecahedronSwitch], 1) << "at frame " << frame;
         }
         for (const int frame : {20, 21, 500}) {
-            const Pose pose = motion.at(frame);
+            const PoseValues pose = motion.at(frame);
             EXPECT_EQ(pose.controls[control::FireSwitch], 1) << "at frame " << frame;
             EXPECT_EQ(pose.controls[control::DodecahedronSwitch], 0) << "at frame " << frame;
             EXPECT_EQ(pose.controls[control::WingFlap], 60) << "at frame " << frame;
