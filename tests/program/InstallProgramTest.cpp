@@ -60,6 +60,14 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
         "share/man",
         "share/man/man1",
         "share/man/man1/orvane-render.1",
+        "share/orvane-modeler",
+        "share/orvane-modeler/examples",
+        "share/orvane-modeler/examples/walk",
+        "share/orvane-modeler/examples/walk/keys.txt",
+        "share/orvane-modeler/examples/walk/passing.pos",
+        "share/orvane-modeler/examples/walk/stride-left-again.pos",
+        "share/orvane-modeler/examples/walk/stride-left.pos",
+        "share/orvane-modeler/examples/walk/stride-right.pos",
     };
     ASSERT_EQ(entriesUnder(prefix.path()), expected);
 
@@ -77,6 +85,14 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
     EXPECT_TRUE(picture.status.exited && picture.status.code == 0) << picture.output;
     std::string error;
     EXPECT_TRUE(readPng(work.path("p.png"), error)) << error;
+    // The installed example renders where it is, its keys' paths taken from its folder.
+    const CommandResult walk =
+        runCommand({prefix.path("bin/orvane-render"), "--keys",
+                    prefix.path("share/orvane-modeler/examples/walk/keys.txt"), "--size", "20x10",
+                    "--quality", "poor", "--animation", "10:14:4", "--png", work.path("w.png")},
+                   {});
+    EXPECT_TRUE(walk.status.exited && walk.status.code == 0) << walk.output;
+    EXPECT_TRUE(readPng(work.path("w-0001.png"), error)) << error;
 
     const std::string manual = readFile(prefix.path("share/man/man1/orvane-render.1"));
     EXPECT_EQ(manual.rfind(".TH ORVANE\\-RENDER 1 \"\" \"", 0), 0u) << manual.substr(0, 80);
