@@ -10,8 +10,12 @@ bool sameSlope(double a, double b) {
     return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
 }
 
-double linear(const Knot& from, const Knot& to, double t) {
-    return from.value + t * (to.value - from.value);
+// Each key weighted by the frames to the other: the frames are whole numbers, so the weights
+// are exact, and an in-between that is a whole number comes out as one. ("Animation" from 0
+// to 100 over 100 frames must give 29 at frame 29, not 28.999…, which its flap truncates.)
+double linear(const Knot& from, const Knot& to, double frame) {
+    return (from.value * (to.frame - frame) + to.value * (frame - from.frame)) /
+           (to.frame - from.frame);
 }
 } // namespace
 
@@ -64,15 +68,16 @@ double Curve::at(double frame) const {
     if (how_ == Interpolation::Step) return from.value;
     const double span = to.frame - from.frame;
     const double t = (frame - from.frame) / span;
-    if (how_ == Interpolation::Linear) return linear(from, to, t);
+    const double low = std::min(from.value, to.value), high = std::max(from.value, to.value);
+    if (how_ == Interpolation::Linear) return std::clamp(linear(from, to, frame), low, high);
 
     // The cubic Hermite segment written as the straight line plus what the tangents add to
     // it, so that tangents equal to the secant add exactly nothing.
     const double secant = (to.value - from.value) / span;
     const double m0 = tangents_[k], m1 = tangents_[k + 1];
-    if (sameSlope(m0, secant) && sameSlope(m1, secant)) return linear(from, to, t);
+    if (sameSlope(m0, secant) && sameSlope(m1, secant))
+        return std::clamp(linear(from, to, frame), low, high);
     const double bend = span * t * (1 - t) * ((m0 - secant) * (1 - t) - (m1 - secant) * t);
     // The tangents keep the cubic within its keys; the clamp keeps the rounding there too.
-    const double low = std::min(from.value, to.value), high = std::max(from.value, to.value);
-    return std::clamp(linear(from, to, t) + bend, low, high);
+    return std::clamp(linear(from, to, frame) + bend, low, high);
 }

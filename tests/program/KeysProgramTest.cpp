@@ -103,12 +103,12 @@ TEST_F(Keys, KeyedAnimationValuePlaysTheFlap) {
     writeFile(file("rest.pos"), Pose::initial().text());
     writeFile(file("up.pos"), Pose::initial().with("Animation", 100).text());
     renderSilently({"--key", "0=rest.pos", "--key", "100=up.pos", "--interpolation", "linear",
-                    "--animation", "36:38", "--ray", "flap/f.ray", "--pos", "flap/f.pos"});
+                    "--animation", "28:30", "--ray", "flap/f.ray", "--pos", "flap/f.pos"});
     ASSERT_EQ(entriesUnder(file("flap")),
               (std::vector<std::string>{"f-0000.pos", "f-0000.ray", "f-0001.pos", "f-0001.ray",
                                         "f-0002.pos", "f-0002.ray"}));
-    EXPECT_EQ(readFile(file("flap/f-0001.pos")), Pose::initial().with("Animation", 37).text());
-    renderSilently({"--pose", "rest.pos", "--set", "Animation=37", "--ray", "alone.ray"});
+    EXPECT_EQ(readFile(file("flap/f-0001.pos")), Pose::initial().with("Animation", 29).text());
+    renderSilently({"--pose", "rest.pos", "--set", "Animation=29", "--ray", "alone.ray"});
     EXPECT_EQ(readFile(file("flap/f-0001.ray")), readFile(file("alone.ray")));
     EXPECT_NE(readFile(file("flap/f-0001.ray")), readFile(file("flap/f-0002.ray")));
 }

@@ -14,11 +14,6 @@ struct Sample {
     double frame;
     double value; // exactly
 };
-
-// The value between two keys by the straight line, computed as the interpolation does.
-double along(const Knot& from, const Knot& to, double frame) {
-    return from.value + (frame - from.frame) / (to.frame - from.frame) * (to.value - from.value);
-}
 } // namespace
 
 TEST(Interpolation, CurvesThroughTheirKeys) {
@@ -51,9 +46,17 @@ TEST(Interpolation, CurvesThroughTheirKeys) {
          Interpolation::Linear,
          {{0, 45}, {12, 45}, {13, 45}}},
         {"smooth through two keys is the straight line",
-         {{0, 0.2}, {10, 1.7}},
+         {{0, 0.5}, {10, 50.5}},
          Interpolation::Smooth,
-         {{0, 0.2}, {3, along({0, 0.2}, {10, 1.7}, 3)}, {7, along({0, 0.2}, {10, 1.7}, 7)}}},
+         {{0, 0.5}, {3, 15.5}, {7, 35.5}, {10, 50.5}}},
+        {"an in-between that is a whole number is exactly that number",
+         {{0, 0}, {100, 100}},
+         Interpolation::Linear,
+         {{29, 29}, {57, 57}, {58, 58}, {99, 99}}},
+        {"and so through the smooth curve",
+         {{0, 0}, {100, 100}, {200, 200}},
+         Interpolation::Smooth,
+         {{29, 29}, {57, 57}, {129, 129}, {157, 157}}},
         {"smooth rests on a key where the motion turns",
          turn,
          Interpolation::Smooth,
