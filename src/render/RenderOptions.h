@@ -27,8 +27,8 @@ struct RenderOptions {
     std::string gltfPath;     // binary glTF of the frame's mesh
     std::string objPath;      // OBJ of the frame's mesh, with its MTL beside it
     std::string positionPath; // --pos: the frame's camera and controls as a position file
-    std::vector<KeySource>
-        keys;             // --key, then the lines of --keys: key poses, none twice on a frame
+    // Key poses: those of --key, then the lines of the --keys file; no two on one frame.
+    std::vector<KeySource> keys;
     std::string keysPath; // --keys
     Interpolation interpolation = Interpolation::Smooth;
     bool animated = false; // --animation given: numbered files, one per frame
