@@ -139,6 +139,21 @@ if files:
                    f"{b['ratio']:.2f} ({b['paired_ratio']:.2f}) |")
     out.append("")
 
+keyed = [b for b in rows if b["name"].startswith("KeyedRun")]
+for b in keyed:
+    out += ["## Key poses: a keyed run beside the same run without keys", "",
+            f"orvane-render writing {int(b['frames'])} PNG frames at Poor, 340 × 296, one job: "
+            "\"Animation\" keyed 0, 100 and 200 on frames 0, 100 and 200, beside "
+            "--animation 0:200 (the same frames, byte for byte, checked). Whole runs of the "
+            "program, in turns.", "",
+            "| keyed | without keys | keyed ÷ without (paired) |", "|---|---|---|",
+            f"| {spread(b, '')} | {spread(b, 'floor')} | "
+            f"**{b['ratio']:.3f}** ({b['paired_ratio']:.3f}) |", ""]
+for b in rows:
+    if b["name"].startswith("KeyInBetweens"):
+        out += [f"The in-betweens themselves, all 32 numbers of a frame through four keys, "
+                f"smooth: {b['us_per_frame']:.2f} µs a frame.", ""]
+
 fmt = [b for b in rows if b["name"].startswith("FormatNumbers")]
 if fmt:
     out += ["## Formatting 300 000 export numbers", "", "| way | ms |", "|---|---|"]

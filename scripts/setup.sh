@@ -22,6 +22,9 @@ ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip ope
 command -v npm >/dev/null 2>&1 || ORVANE_TEST_PACKAGES+=(npm)
 # Fuzzing and the sanitizer build: clang with its sanitizer and libFuzzer runtimes.
 ORVANE_SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
+# scripts/screenshots: the strips are joined with ImageMagick; scripts/interpolation-plot draws
+# its curves with Debian's matplotlib (for /usr/bin/python3).
+ORVANE_DOCS_PACKAGES=(imagemagick python3-matplotlib)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # (which may ask for a password when there is a terminal to ask on), and otherwise prints

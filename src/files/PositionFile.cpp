@@ -7,10 +7,10 @@
 #include "viewing/OrbitCamera.h"
 
 #include <cstdio>
-#include <iostream>
 #include <istream>
 #include <locale>
 #include <streambuf>
+#include <string>
 
 #include <locale.h>
 
@@ -54,11 +54,7 @@ private:
 };
 } // namespace
 
-bool writePositionFile(const char* path, const OrbitCamera& camera) {
-    ReplacingFile file(path);
-    std::FILE* out = file.stream();
-    if (!out) return false;
-
+void writePosition(std::FILE* out, const OrbitCamera& camera) {
     ClassicNumbers classic;
     const Vector3 lookAt = camera.getLookAt();
     std::fprintf(out, "%f %f %f %f %f %f %f\n", double(camera.getElevation()),
@@ -67,14 +63,22 @@ bool writePositionFile(const char* path, const OrbitCamera& camera) {
     const ModelerApplication* app = ModelerApplication::Get();
     for (int i = 0; i < app->ControlCount(); ++i)
         std::fprintf(out, "%d %f\n", i, app->ReadControl(i));
+}
+
+bool writePositionFile(const char* path, const OrbitCamera& camera) {
+    ReplacingFile file(path);
+    std::FILE* out = file.stream();
+    if (!out) return false;
+    writePosition(out, camera);
     return file.commit();
 }
 
-PositionRead readPositionFile(const char* path, OrbitCamera& camera) {
+PositionRead readPositionFile(const char* path, OrbitCamera& camera, const char* context) {
+    const std::string prefix = context ? "Error: " + nameInMessage(context) + ": " : "Error: ";
     const ReadingFile file(path);
     if (!file.stream()) {
-        std::cerr << "Error: couldn't read position file " << nameInMessage(path ? path : "")
-                  << ": " << file.problem() << std::endl;
+        std::fprintf(stderr, "%scouldn't read position file %s: %s\n", prefix.c_str(),
+                     nameInMessage(path ? path : "").c_str(), file.problem().c_str());
         return PositionRead::Unreadable;
     }
     StreamReader reader(file.stream());
@@ -84,9 +88,10 @@ PositionRead readPositionFile(const char* path, OrbitCamera& camera) {
     // The camera is only touched once all seven numbers are there.
     float elevation, azimuth, dolly, twist, x, y, z;
     if (!(in >> elevation >> azimuth >> dolly >> twist >> x >> y >> z)) {
-        std::cerr << "Error: " << nameInMessage(path)
-                  << " is not a position file (it does not begin with "
-                  << "the seven camera numbers)" << std::endl;
+        std::fprintf(stderr,
+                     "%s%s is not a position file (it does not begin with the seven camera "
+                     "numbers)\n",
+                     prefix.c_str(), nameInMessage(path).c_str());
         return PositionRead::NotPositionFile;
     }
     camera.setElevation(elevation);

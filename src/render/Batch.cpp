@@ -23,7 +23,7 @@ std::string frameFileName(const std::string& path, int index) {
 }
 
 std::string outputFileName(const RenderOptions& options, const std::string& path, int frame) {
-    return options.animated ? frameFileName(path, frame) : path;
+    return options.numbered() ? frameFileName(path, frame) : path;
 }
 
 std::vector<int> framesOfShard(const RenderOptions& options) {
@@ -41,6 +41,7 @@ int runBatch(const RenderOptions& options) {
     setShadeMode(options.style);
     setDetailLevel(options.quality);
     scene.keepStartValues();
+    if (options.keyed() && !scene.loadKeys(options.keys, options.interpolation)) return 1;
 
     const std::vector<int> frames = framesOfShard(options);
     if (frames.empty()) return 0; // a shard beyond the end of a short sequence

@@ -62,10 +62,15 @@ class FrameSources {
 public:
     FrameSources(HeadlessScene& scene, const RenderOptions& options)
         : scene_(scene),
-          options_(options), content_{&scene, options.width, options.height, nullptr, nullptr} {}
+          options_(options),
+          content_{&scene, options.width, options.height, nullptr, nullptr, nullptr} {}
 
     // The content with what `source` needs made; null after a line on stderr.
     const FrameContent* with(OutputSource source) {
+        if (source == OutputSource::Pose && !content_.position) {
+            position_ = scene_.positionText();
+            content_.position = &position_;
+        }
         if (source == OutputSource::Picture && !content_.picture) {
             picture_ = scene_.drawPicture(options_.width, options_.height);
             content_.picture = &picture_;
@@ -83,16 +88,32 @@ private:
     FrameContent content_;
     std::vector<unsigned char> picture_;
     FrameMesh mesh_;
+    std::string position_;
 };
+
+// Gives the scene the pose of frame `frame`: the keys' in-between with every --set on top,
+// or the start values with "Animation" at the frame's value, or the start values alone.
+void poseFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
+    if (options.keyed()) {
+        scene.poseKeyed(options.keyFrame(frame));
+        for (const RenderOptions::Setting& setting : options.settings)
+            scene.setControl(setting.control, setting.value);
+    } else if (options.animated) {
+        scene.poseAnimation(options.animationValue(frame));
+    } else {
+        scene.poseStart();
+    }
+}
 } // namespace
 
 bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
-    if (options.animated) scene.poseAnimation(options.animationValue(frame));
+    poseFrame(scene, options, frame);
     FrameSources sources(scene, options);
-    // The picture first: the ray pass and the mesh capture leave the frame buffer changed.
-    for (const OutputFormat& format : outputFormats())
-        if (format.source == OutputSource::Picture && !(options.*format.path).empty())
-            sources.with(OutputSource::Picture);
+    // The pose before any drawing: a frame of the flap sets 19 controls as it draws. Then the
+    // picture: the ray pass and the mesh capture leave the frame buffer changed.
+    for (const OutputSource first : {OutputSource::Pose, OutputSource::Picture})
+        for (const OutputFormat& format : outputFormats())
+            if (format.source == first && !(options.*format.path).empty()) sources.with(first);
     // All the frame's files are opened, then written, then finished, and only then put in
     // place: a failure of one leaves every other as it was.
     std::vector<std::unique_ptr<OpenOutput>> outputs;

@@ -12,6 +12,13 @@
 
 #include <FL/gl.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <new>
+#include <string>
+
 HeadlessScene::HeadlessScene() {
     buildControlTable(controls_);
     ModelerApplication::Get()->SetupControls(controls_, control::Count);
@@ -37,9 +44,66 @@ void HeadlessScene::keepStartValues() {
 }
 
 void HeadlessScene::poseAnimation(double value) {
+    poseStart();
+    setControl(control::Animation, value);
+}
+
+void HeadlessScene::poseStart() {
     for (size_t i = 0; i < start_.size(); ++i)
         setControl(int(i), start_[i]);
-    setControl(control::Animation, value);
+}
+
+bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how) {
+    const ModelerApplication* app = ModelerApplication::Get();
+    std::vector<KeyPose> poses;
+    for (const KeySource& key : keys) {
+        poseStart(); // what the file does not set
+        OrbitCamera camera = *view_->camera;
+        if (readPositionFile(key.path.c_str(), camera, key.origin.c_str()) != PositionRead::Read) {
+            poseStart();
+            return false;
+        }
+        KeyPose pose{key.frame, {}};
+        const Vector3 lookAt = camera.getLookAt();
+        const double numbers[kCameraNumbers] = {camera.getElevation(),
+                                                camera.getAzimuth(),
+                                                camera.getDolly(),
+                                                camera.getTwist(),
+                                                lookAt.x,
+                                                lookAt.y,
+                                                lookAt.z};
+        std::copy(std::begin(numbers), std::end(numbers), pose.pose.camera);
+        for (int i = 0; i < control::Count; ++i)
+            pose.pose.controls[i] = app->ReadControl(i);
+        poses.push_back(pose);
+    }
+    poseStart();
+    keys_.reset(new KeyedMotion(std::move(poses), how));
+    return true;
+}
+
+void HeadlessScene::poseKeyed(double frame) {
+    const PoseValues pose = keys_->at(frame);
+    OrbitCamera& camera = *view_->camera;
+    camera.setElevation(float(pose.camera[0]));
+    camera.setAzimuth(float(pose.camera[1]));
+    camera.setDolly(float(pose.camera[2]));
+    camera.setTwist(float(pose.camera[3]));
+    camera.setLookAt(Vector3(float(pose.camera[4]), float(pose.camera[5]), float(pose.camera[6])));
+    for (int i = 0; i < control::Count; ++i)
+        setControl(i, pose.controls[i]);
+}
+
+std::string HeadlessScene::positionText() const {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (!out) throw std::bad_alloc();
+    writePosition(out, *view_->camera);
+    std::fclose(out);
+    const std::string result(text, size);
+    std::free(text);
+    return result;
 }
 
 void HeadlessScene::startContext(int width, int height) {

@@ -2,9 +2,11 @@
 
 #include "app/Controls.h"
 #include "app/ModelerWindow.h"
+#include "render/KeyPoses.h"
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CreatureView;
@@ -31,6 +33,18 @@ public:
     // The start values with "Animation" at `value`, so a frame's pose never depends on the
     // frames drawn before it in this process.
     void poseAnimation(double value);
+    // The start values, as they were before any drawing (which sets the flap's controls
+    // whenever "Animation" is not 0).
+    void poseStart();
+
+    // Reads every key's position file, each over the start values, with the modeler's
+    // reader; false after its line on stderr, naming the key, when one cannot be read or is
+    // not a position file. The camera and the controls are left as they were.
+    bool loadKeys(const std::vector<KeySource>& keys, Interpolation how);
+    // The camera and the controls of the keys' in-between at `frame` (after loadKeys).
+    void poseKeyed(double frame);
+    // The camera and the controls as they are now, as "Save Position File" writes them.
+    std::string positionText() const;
 
     // Readies the current, new GL context (of width × height pixels) as the modeler's
     // window is readied before anyone can pick a style: by a first frame in the "Normal"
@@ -57,4 +71,5 @@ private:
     ControlSpec controls_[control::Count]; // the label boxes show these names in place
     std::unique_ptr<CreatureView> view_;
     std::vector<double> start_;
+    std::unique_ptr<KeyedMotion> keys_;
 };

@@ -11,7 +11,9 @@ SYNOPSIS
     orvane-render [--pose FILE.pos] [--size WxH] [--style normal|flat|wireframe]
                   [--quality high|medium|low|poor] [--set NAME=VALUE]...
                   [--bmp OUT.bmp] [--png OUT.png] [--ray OUT.ray]
-                  [--gltf OUT.glb] [--obj OUT.obj]
+                  [--gltf OUT.glb] [--obj OUT.obj] [--pos OUT.pos]
+                  [--key FRAME=FILE.pos]... [--keys FILE]
+                  [--interpolation smooth|linear|step]
                   [--animation FROM:TO[:STEP]] [--shard K/N] [--jobs N] [--quiet]
     orvane-render --help | --version
 
@@ -22,7 +24,8 @@ DESCRIPTION
     values, the "Normal" style and "Medium Quality", at 340x296 pixels; takes a camera and
     a pose from a position file and single controls from the command line; and writes the
     picture (BMP, PNG), the ray-tracer scene, the creature's surface as a mesh (glTF, OBJ),
-    or any of them together, for one frame or for a range of "Animation" values.
+    or any of them together, for one frame or for a range of "Animation" values. Given
+    poses saved by the modeler as keys on frames, it renders the frames between them.
 
     A position file saved by the modeler's "Save Position File" gives the very image that
     "Save Bitmap File" saves for it, and the very file that "Save Raytracer File" writes.
@@ -73,12 +76,42 @@ OPTIONS
     --obj OUT.obj
         Write the same mesh as Wavefront OBJ text, with its materials in OUT.mtl beside it.
 
+    --pos OUT.pos
+        Write the frame's camera and control values as a position file, as "Save Position
+        File" does: the modeler's "Open Position File" gives that frame back. It holds the
+        values the frame is posed with, before the drawing lets a non-zero "Animation" set
+        the 19 controls of its flap.
+
+    --key FRAME=FILE.pos
+        A key pose: on frame FRAME, a whole number from 0, the camera and the controls of a
+        position file saved by the modeler, read by the rules of "Open Position File". The
+        controls the file does not set keep the values the run starts with (after --pose and
+        --set). May be given many times, one key for each frame. With keys, the run renders
+        every frame from the first key to the last, or the frames --animation names, and
+        every output name gets the frame's index in the run, as with --animation.
+
+    --keys FILE
+        Take keys from a text file, one a line: the frame, blanks, and the position file's
+        path, relative to the keys file's folder unless it begins with "/". Blank lines
+        and lines that begin with "#" are left out. It adds to the keys of --key.
+
+    --interpolation smooth|linear|step
+        How the frames between two keys get their camera numbers and control values
+        (default smooth). smooth: a monotone cubic through the keys, which eases in and out
+        of each key where the motion turns and never goes beyond the values of the two keys
+        around a frame; keys in a straight line give the same frames as linear. linear:
+        evenly from each key to the next. step: each key's values hold until the next key.
+        "Dodecahedron 0n/Off" and "Fire 0n/Off" always step. Angles go the way the numbers
+        do, not round the shorter way. Frames before the first key show the first, frames
+        after the last key the last. --set holds its control at its value on every frame.
+
     --animation FROM:TO[:STEP]
         Render one frame for each "Animation" value from FROM to TO, whole numbers from 0 to
         200, in steps of STEP (default 1, or -1 when TO is below FROM). The pose follows
         the value as it does when the modeler's slider moves; at 0 the controls keep their
         values. Every output name gets the frame's index, counted from 0: fly.png becomes
-        fly-0000.png, fly-0001.png and so on.
+        fly-0000.png, fly-0001.png and so on. With keys, FROM and TO are frames of the keys,
+        from 0 on; "Animation" then takes the keys' values like any control.
 
     --shard K/N
         Render only the frames whose index leaves the remainder K when divided by N, so
@@ -120,6 +153,15 @@ EXAMPLES
 
         orvane-render --animation 0:200 --png frames/fly.png --jobs 4
 
+    A walk from the key poses of a keys file, as pictures and as position files:
+
+        orvane-render --keys walk/keys.txt --png walk/frames/walk.png --pos walk/frames/walk.pos
+
+    Two keys given on the command line, the in-betweens evenly spaced, every other frame:
+
+        orvane-render --key 0=crouch.pos --key 40=leap.pos --interpolation linear \
+            --animation 0:40:2 --png leap/leap.png
+
     The same sequence in four shards, here run by GNU parallel (with -S it spreads them over
     machines; an array job of a batch scheduler passes its task number the same way):
 
@@ -130,22 +172,27 @@ EXIT STATUS
         Everything asked for was written.
 
     1
-        A position file could not be read, or a file could not be written: the line on
-        standard error names it.
+        A position file could not be read, or a file could not be written, or an output
+        would be written over one of the run's inputs: the line on standard error names it.
 
     2
-        The command line was not understood: the line on standard error says why.
+        The command line or a keys file was not understood: the line on standard error says
+        why.
 
 FILES
     Under the prefix the programs were installed to: /usr for the Debian package,
     ~/.local or /usr/local for cmake --install.
 
     share/doc/orvane-modeler/
-        The user's guide: README.md, and in docs/ the file formats (formats.md) and the
-        rendering of sequences in batch, with GNU parallel, Slurm and ffmpeg (batch.md).
+        The user's guide: README.md, and in docs/ the file formats (formats.md), the
+        rendering of sequences in batch, with GNU parallel, Slurm and ffmpeg (batch.md), and
+        animation between key poses (animation.md).
 
     share/orvane-modeler/poses/
         Sample position files saved with the modeler, to give to --pose.
+
+    share/orvane-modeler/examples/walk/
+        Four key poses of a walk and their keys file, to give to --keys.
 )";
 }
 

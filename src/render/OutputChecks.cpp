@@ -48,6 +48,44 @@ bool distinctFiles(const RenderOptions& options, const std::vector<Output>& outp
     return true;
 }
 
+// An output written over one of the run's inputs (the --pose file, the keys file, a key's
+// position file) would change what the run, or the next one, reads. Every frame of the
+// whole sequence is checked, whatever the shard, so that all shards refuse alike.
+bool inputsKept(const RenderOptions& options, const std::vector<Output>& outputs) {
+    struct Input {
+        std::string origin; // names it in the message
+        std::string path;
+        std::filesystem::path resolved;
+    };
+    std::vector<Input> inputs;
+    if (!options.posePath.empty()) inputs.push_back({"--pose", options.posePath, {}});
+    if (!options.keysPath.empty()) inputs.push_back({"--keys", options.keysPath, {}});
+    for (const KeySource& key : options.keys)
+        inputs.push_back({key.origin, key.path, {}});
+    if (inputs.empty()) return true;
+    for (Input& input : inputs) {
+        std::error_code error;
+        input.resolved = resolved(input.path, error);
+    }
+    for (int frame = 0; frame < options.frameCount(); ++frame)
+        for (const Output& output : outputs) {
+            const std::string name = outputFileName(options, output.path, frame);
+            std::error_code error;
+            const std::filesystem::path path = resolved(name, error);
+            for (const Input& input : inputs) {
+                std::error_code ignored;
+                if (path != input.resolved &&
+                    !std::filesystem::equivalent(name, input.path, ignored))
+                    continue;
+                std::fprintf(stderr, "Error: %s: %s is also an output of the run (%s %s)\n",
+                             escapedText(input.origin).c_str(), escapedText(input.path).c_str(),
+                             output.option, escapedText(name).c_str());
+                return false;
+            }
+        }
+    return true;
+}
+
 // A named pipe is not tried: opening and closing it would end the reader's input.
 bool isPipe(const std::string& path) {
     struct stat info;
@@ -78,7 +116,7 @@ bool makeFolders(const std::string& path, std::vector<std::filesystem::path>& ma
 
 bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames) {
     const std::vector<Output> outputs = options.outputs();
-    if (!distinctFiles(options, outputs, frames)) return false;
+    if (!distinctFiles(options, outputs, frames) || !inputsKept(options, outputs)) return false;
     std::vector<std::filesystem::path> made;
     auto tryOutput = [&](const std::string& path) {
         if (!makeFolders(path, made)) return false;

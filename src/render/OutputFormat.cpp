@@ -34,6 +34,11 @@ bool writeGltfOutput(const FrameContent& frame, const OutputStreams& files) {
     return writeGltf(files.file, files.name.c_str(), *frame.mesh, titleOf(files.name));
 }
 
+bool writePositionOutput(const FrameContent& frame, const OutputStreams& files) {
+    std::fputs(frame.position->c_str(), files.file);
+    return true;
+}
+
 bool writeObjOutput(const FrameContent& frame, const OutputStreams& files) {
     writeObj(files.file, files.companion,
              std::filesystem::path(files.companionName).filename().string(), *frame.mesh,
@@ -54,6 +59,8 @@ const std::vector<OutputFormat>& outputFormats() {
          writeGltfOutput},
         {"--obj", "Wavefront OBJ", &RenderOptions::objPath, OutputSource::Mesh,
          "the materials of --obj", mtlPathFor, writeObjOutput},
+        {"--pos", "position file", &RenderOptions::positionPath, OutputSource::Pose, nullptr,
+         nullptr, writePositionOutput},
     };
     return formats;
 }

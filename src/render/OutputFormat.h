@@ -13,6 +13,7 @@ enum class OutputSource {
     Picture, // the frame drawn and read back
     RayPass, // a drawing pass with the ray file open
     Mesh,    // the frame's triangles, captured
+    Pose,    // the frame's camera and controls, before any drawing changes the flap's
 };
 
 // What one frame gives its outputs.
@@ -22,6 +23,7 @@ struct FrameContent {
     int height;                                // pixels
     const std::vector<unsigned char>* picture; // RGB rows, bottom row first; null if unneeded
     const FrameMesh* mesh;                     // null if unneeded
+    const std::string* position;               // as a position file holds it; null if unneeded
 };
 
 // The open files of one output of one frame.

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -64,6 +65,7 @@ bool parseSize(const std::string& text, RenderOptions& options) {
     return true;
 }
 
+// With keys the values are the keys' frames, which have no upper end.
 bool parseAnimation(const std::string& text, RenderOptions& options) {
     std::vector<std::string_view> parts;
     std::string_view rest = text;
@@ -77,11 +79,14 @@ bool parseAnimation(const std::string& text, RenderOptions& options) {
         !wholeInt(parts[1], to) || (parts.size() == 3 && !wholeInt(parts[2], step)))
         return refuse("--animation " + quoted(text) +
                       " is not FROM:TO or FROM:TO:STEP in whole numbers, such as 0:200");
-    for (const int value : {from, to})
-        if (value < kAnimationMinimum || value > kAnimationMaximum)
+    for (const int value : {from, to}) {
+        if (options.keyed() && value < 0)
+            return refuse("--animation " + text + ": with keys, frames count from 0");
+        if (!options.keyed() && (value < kAnimationMinimum || value > kAnimationMaximum))
             return refuse("--animation " + text + ": \"Animation\" values run from " +
                           std::to_string(kAnimationMinimum) + " to " +
                           std::to_string(kAnimationMaximum));
+    }
     if (parts.size() < 3) step = to < from ? -1 : 1;
     if (step == 0 || (to - from) * step < 0)
         return refuse("--animation " + text + ": the step " + std::to_string(step) +
@@ -142,6 +147,19 @@ bool pick(const char* option, const std::string& text,
     return refuse(std::string(option) + " " + quoted(text) + " is not one of " + names);
 }
 
+// The keys of --key, in the order given, then those of the keys file.
+bool collectKeys(const std::vector<std::string>& keyOptions, RenderOptions& options) {
+    for (const std::string& text : keyOptions) {
+        KeySource key;
+        if (!parseKeyOption(text, key)) return false;
+        options.keys.push_back(key);
+    }
+    if (!options.keysPath.empty() && !readKeysFile(options.keysPath, options.keys)) return false;
+    if (!options.keysPath.empty() && options.keys.empty())
+        return refuse("--keys " + options.keysPath + " holds no key");
+    return distinctKeyFrames(options.keys);
+}
+
 bool parseJobs(const std::string& text, RenderOptions& options) {
     int jobs = 0;
     if (!wholeInt(text, jobs) || jobs < 1 || jobs > kMaxJobs)
@@ -156,7 +174,8 @@ bool parseJobs(const std::string& text, RenderOptions& options) {
 bool distinctOutputs(const RenderOptions& options) {
     const std::vector<RenderOptions::Output> outputs = options.outputs();
     if (outputs.empty())
-        return refuse("nothing to write: give --png, --bmp, --ray, --gltf or --obj (see --help)");
+        return refuse(
+            "nothing to write: give --png, --bmp, --ray, --gltf, --obj or --pos (see --help)");
     for (size_t i = 0; i < outputs.size(); ++i) {
         if (outputs[i].path.back() == '/')
             return refuse(std::string(outputs[i].option) + " " + quoted(outputs[i].path) +
@@ -181,7 +200,21 @@ std::vector<RenderOptions::Output> RenderOptions::outputs() const {
 }
 
 int RenderOptions::frameCount() const {
-    return animated ? (animationTo - animationFrom) / animationStep + 1 : 1;
+    if (animated) return (animationTo - animationFrom) / animationStep + 1;
+    if (!keyed()) return 1;
+    const auto [first, last] =
+        std::minmax_element(keys.begin(), keys.end(), [](const KeySource& a, const KeySource& b) {
+            return a.frame < b.frame;
+        });
+    return last->frame - first->frame + 1;
+}
+
+int RenderOptions::keyFrame(int frame) const {
+    if (animated) return animationFrom + frame * animationStep;
+    const auto first =
+        std::min_element(keys.begin(), keys.end(),
+                         [](const KeySource& a, const KeySource& b) { return a.frame < b.frame; });
+    return first->frame + frame;
 }
 
 double RenderOptions::animationValue(int frame) const {
@@ -197,15 +230,17 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     app.set_help_flag("-h,--help");
     app.set_version_flag("--version", renderVersion());
     // Values come in as text and are read below, so each problem gets a message of its own.
-    std::string size, style, quality, animation, shard, jobs;
-    std::vector<std::string> settings;
+    std::string size, style, quality, animation, shard, jobs, interpolation;
+    std::vector<std::string> settings, keys;
     std::vector<std::pair<const char*, std::string*>> texts = {{"--pose", &options.posePath},
                                                                {"--size", &size},
                                                                {"--style", &style},
                                                                {"--quality", &quality},
                                                                {"--animation", &animation},
                                                                {"--shard", &shard},
-                                                               {"--jobs", &jobs}};
+                                                               {"--jobs", &jobs},
+                                                               {"--keys", &options.keysPath},
+                                                               {"--interpolation", &interpolation}};
     for (const OutputFormat& format : outputFormats())
         texts.push_back({format.option, &(options.*format.path)});
     std::vector<CLI::Option*> given;
@@ -214,6 +249,9 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         given.push_back(
             app.add_option(name, *text)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
     app.add_option("--set", settings)
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--key", keys)
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("--quiet", options.quiet);
@@ -261,7 +299,12 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
          pick<DetailLevel>("--quality", quality,
                            {{"high", High}, {"medium", Medium}, {"low", Low}, {"poor", Poor}},
                            options.quality)) &&
-        (animation.empty() || parseAnimation(animation, options)) &&
+        (interpolation.empty() || pick<Interpolation>("--interpolation", interpolation,
+                                                      {{"smooth", Interpolation::Smooth},
+                                                       {"linear", Interpolation::Linear},
+                                                       {"step", Interpolation::Step}},
+                                                      options.interpolation)) &&
+        collectKeys(keys, options) && (animation.empty() || parseAnimation(animation, options)) &&
         (shard.empty() || parseShard(shard, options)) && (jobs.empty() || parseJobs(jobs, options));
     if (!valid) return ParseOutcome::Failed;
     for (const std::string& setting : settings)

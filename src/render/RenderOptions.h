@@ -2,6 +2,8 @@
 
 #include "drawing/DrawSettings.h"
 #include "render/HeadlessScene.h"
+#include "render/Interpolation.h"
+#include "render/KeyPoses.h"
 
 #include <string>
 #include <vector>
@@ -22,19 +24,29 @@ struct RenderOptions {
     std::string bmpPath;           // each empty when not asked for
     std::string pngPath;
     std::string rayPath;
-    std::string gltfPath;  // binary glTF of the frame's mesh
-    std::string objPath;   // OBJ of the frame's mesh, with its MTL beside it
+    std::string gltfPath;     // binary glTF of the frame's mesh
+    std::string objPath;      // OBJ of the frame's mesh, with its MTL beside it
+    std::string positionPath; // --pos: the frame's camera and controls as a position file
+    // Key poses: those of --key, then the lines of the --keys file; no two on one frame.
+    std::vector<KeySource> keys;
+    std::string keysPath; // --keys
+    Interpolation interpolation = Interpolation::Smooth;
     bool animated = false; // --animation given: numbered files, one per frame
-    int animationFrom = 0; // "Animation" values, whole numbers from 0 to 200
-    int animationTo = 0;
+    int animationFrom = 0; // "Animation" values, whole numbers from 0 to 200; with keys,
+    int animationTo = 0;   // the keys' frames, from 0
     int animationStep = 1; // never 0; negative when counting down
     int shard = 0;         // render the frames whose index % shardCount == shard
     int shardCount = 1;
     int jobs = 1;       // worker processes
     bool quiet = false; // no progress line
 
-    int frameCount() const;                 // 1 without --animation
+    int frameCount() const;                 // 1 without --animation or keys
     double animationValue(int frame) const; // the "Animation" value of frame index `frame`
+    bool keyed() const { return !keys.empty(); }
+    bool numbered() const { return animated || keyed(); } // a file of each name for each frame
+    // With keys, the keys' frame that frame index `frame` shows: from the first key on, or
+    // as --animation counts.
+    int keyFrame(int frame) const;
 
     // A file the run writes, with the option that names it.
     struct Output {

@@ -59,14 +59,17 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
         "share/doc/orvane-modeler/README.md",
         "share/doc/orvane-modeler/copyright",
         "share/doc/orvane-modeler/docs",
+        "share/doc/orvane-modeler/docs/animation.md",
         "share/doc/orvane-modeler/docs/batch.md",
         "share/doc/orvane-modeler/docs/formats.md",
         "share/doc/orvane-modeler/docs/images",
         "share/doc/orvane-modeler/docs/images/animation-strip.png",
+        "share/doc/orvane-modeler/docs/images/interpolation.png",
         "share/doc/orvane-modeler/docs/images/mesh-vs-frame.png",
         "share/doc/orvane-modeler/docs/images/style-flat.png",
         "share/doc/orvane-modeler/docs/images/style-normal.png",
         "share/doc/orvane-modeler/docs/images/style-wireframe.png",
+        "share/doc/orvane-modeler/docs/images/walk-strip.png",
         "share/doc/orvane-modeler/docs/performance.md",
         "share/doc/orvane-modeler/docs/reliability.md",
         "share/icons",
@@ -85,6 +88,13 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
         "share/man/man1/orvane-modeler.1.gz",
         "share/man/man1/orvane-render.1.gz",
         "share/orvane-modeler",
+        "share/orvane-modeler/examples",
+        "share/orvane-modeler/examples/walk",
+        "share/orvane-modeler/examples/walk/keys.txt",
+        "share/orvane-modeler/examples/walk/passing.pos",
+        "share/orvane-modeler/examples/walk/stride-left-again.pos",
+        "share/orvane-modeler/examples/walk/stride-left.pos",
+        "share/orvane-modeler/examples/walk/stride-right.pos",
         "share/orvane-modeler/poses",
         "share/orvane-modeler/poses/dance.pos",
         "share/orvane-modeler/poses/fire.pos",
@@ -107,6 +117,14 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
     EXPECT_TRUE(picture.status.exited && picture.status.code == 0) << picture.output;
     std::string error;
     EXPECT_TRUE(readPng(work.path("p.png"), error)) << error;
+    // The installed example renders where it is, its keys' paths taken from its folder.
+    const CommandResult walk =
+        runCommand({prefix.path("bin/orvane-render"), "--keys",
+                    prefix.path("share/orvane-modeler/examples/walk/keys.txt"), "--size", "20x10",
+                    "--quality", "poor", "--animation", "10:14:4", "--png", work.path("w.png")},
+                   {});
+    EXPECT_TRUE(walk.status.exited && walk.status.code == 0) << walk.output;
+    EXPECT_TRUE(readPng(work.path("w-0001.png"), error)) << error;
 
     const CommandResult unpacked =
         runCommand({"gzip", "-dc", prefix.path("share/man/man1/orvane-render.1.gz")}, {});

@@ -144,6 +144,31 @@ TEST(RenderOptions, GoodCommandLines) {
              EXPECT_EQ(o.pngPath, "a.png");
          }},
         {{"--obj", "only"}, [](const RenderOptions& o) { EXPECT_EQ(o.objPath, "only"); }},
+        {{"--pos", "only.pos"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.positionPath, "only.pos");
+             EXPECT_FALSE(o.numbered());
+             EXPECT_EQ(o.interpolation, Interpolation::Smooth);
+         }},
+        {{"--key", "10=a.pos", "--key", "4=b.pos", "--interpolation", "step", "--pos", "o.pos"},
+         [](const RenderOptions& o) { // every frame from the first key to the last
+             ASSERT_EQ(o.keys.size(), 2u);
+             EXPECT_EQ(o.keys[0].path, "a.pos");
+             EXPECT_EQ(o.keys[1].frame, 4);
+             EXPECT_EQ(o.interpolation, Interpolation::Step);
+             EXPECT_TRUE(o.numbered());
+             EXPECT_EQ(o.frameCount(), 7);
+             EXPECT_EQ(o.keyFrame(0), 4);
+             EXPECT_EQ(o.keyFrame(6), 10);
+         }},
+        {{"--key", "0=a.pos", "--animation", "50:300:50", "--interpolation", "linear", "--png",
+          "p"},
+         [](const RenderOptions& o) { // with keys, frames beyond "Animation"'s 200
+             EXPECT_EQ(o.interpolation, Interpolation::Linear);
+             EXPECT_EQ(o.frameCount(), 6);
+             EXPECT_EQ(o.keyFrame(0), 50);
+             EXPECT_EQ(o.keyFrame(5), 300);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -167,9 +192,10 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
         {{"--png"}, "Error: --png needs a value (see --help)"},
         {{"--png", ""}, "Error: --png needs a value that is not empty"},
         {{"--pose", "", "--png", "p"}, "Error: --pose needs a value that is not empty"},
-        {{}, "Error: nothing to write: give --png, --bmp, --ray, --gltf or --obj (see --help)"},
+        {{},
+         "Error: nothing to write: give --png, --bmp, --ray, --gltf, --obj or --pos (see --help)"},
         {{"--quiet", "--jobs", "2"},
-         "Error: nothing to write: give --png, --bmp, --ray, --gltf or --obj (see --help)"},
+         "Error: nothing to write: give --png, --bmp, --ray, --gltf, --obj or --pos (see --help)"},
         {{"--png", "same", "--ray", "same"}, "Error: --png and --ray both name \"same\""},
         {{"--gltf", "same", "--obj", "same"}, "Error: --gltf and --obj both name \"same\""},
         {{"--obj", "a.obj", "--ray", "a.mtl"},
@@ -228,6 +254,19 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
         {{"--shard", "0/0", "--png", "p"}, "Error: --shard 0/0: K must be from 0 to N - 1"},
         {{"--shard", "-1/4", "--png", "p"}, "Error: --shard -1/4: K must be from 0 to N - 1"},
         {{"--jobs", "0", "--png", "p"}, "Error: --jobs \"0\" is not a whole number from 1 to 256"},
+        {{"--pos", "", "--png", "p"}, "Error: --pos needs a value that is not empty"},
+        {{"--key", "1=a.pos", "--interpolation", "cubic", "--png", "p"},
+         "Error: --interpolation \"cubic\" is not one of smooth, linear, step"},
+        {{"--key", "3=a.pos", "--key", "3=b.pos", "--png", "p"},
+         "Error: --key 3=b.pos: a second key on frame 3 (the first is --key 3=a.pos)"},
+        {{"--key", "2.5=a.pos", "--png", "p"},
+         "Error: --key 2.5=a.pos: the frame \"2.5\" is not a whole number of 0 or more"},
+        {{"--key", "1=a.pos", "--animation", "-1:3", "--png", "p"},
+         "Error: --animation -1:3: with keys, frames count from 0"},
+        {{"--keys", "/nonexistent/keys.txt", "--png", "p"},
+         "Error: couldn't read keys file /nonexistent/keys.txt: No such file or directory"},
+        {{"--keys", "/dev/null", "--png", "p"},
+         "Error: couldn't read keys file /dev/null: it is a device, not a file"},
         {{"--jobs", "257", "--png", "p"},
          "Error: --jobs \"257\" is not a whole number from 1 to 256"},
         {{"--jobs", "two", "--png", "p"},
@@ -262,8 +301,9 @@ TEST(RenderOptions, HelpIsTheManualAndVersionTheVersion) {
         EXPECT_NE(manual.find(section), std::string::npos) << section;
     // Every option of the synopsis is described.
     for (const char* option :
-         {"--pose", "--size", "--style", "--quality", "--set", "--bmp", "--png", "--ray",
-          "--animation", "--shard", "--jobs", "--quiet", "-h, --help", "--version"})
+         {"--pose", "--size", "--style", "--quality", "--set", "--bmp", "--png", "--ray", "--pos",
+          "--key", "--keys", "--interpolation", "--animation", "--shard", "--jobs", "--quiet",
+          "-h, --help", "--version"})
         EXPECT_NE(manual.find("\n    " + std::string(option)), std::string::npos) << option;
 
     const Parsed version = parse({"--version"});
