@@ -6,6 +6,7 @@
 #include "files/Png.h"
 #include "files/ReplacingFile.h"
 #include "render/FrameCapture.h"
+#include "render/Framing.h"
 #include "render/GltfFile.h"
 #include "render/HeadlessScene.h"
 #include "render/ObjFile.h"
@@ -162,8 +163,10 @@ bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
     if (options.animated) scene.poseAnimation(options.animationValue(frame));
     if (!options.bmpPath.empty() || !options.pngPath.empty()) {
         const std::vector<unsigned char> pixels = scene.drawPicture(options.width, options.height);
-        for (const auto& [path, save] : {std::make_pair(&options.bmpPath, &saveBmp),
-                                         std::make_pair(&options.pngPath, &savePng)})
+        for (const auto& [path, save] :
+             {std::make_pair(&options.bmpPath, &saveBmp),
+              std::make_pair(&options.pngPath,
+                             options.look.transparent ? &savePngWithAlpha : &savePng)})
             if (!path->empty() && !save(outputName(options, *path, frame).c_str(), options.width,
                                         options.height, pixels.data()))
                 return false;
@@ -184,7 +187,7 @@ Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
                      const std::vector<int>& frames, Done done) {
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(options.width, options.height);
     if (!gl) return Outcome::Failed;
-    scene.startContext(gl->width(), gl->height());
+    if (!scene.startContext(gl->width(), gl->height())) return Outcome::Failed;
     for (const int frame : frames) {
         if (stopSignal) return Outcome::Stopped;
         if (!writeFrame(scene, options, frame)) return Outcome::Failed;
@@ -404,11 +407,14 @@ int runBatch(const RenderOptions& options) {
     setShadeMode(options.style);
     setDetailLevel(options.quality);
     scene.keepStartValues();
+    scene.setLook(options.look);
 
     const std::vector<int> frames = framesOfShard(options);
     if (frames.empty()) return 0; // a shard beyond the end of a short sequence
     stopOnSignals();
     if (!prepareOutputs(options, frames)) return 1;
+    // Stopped while fitting, the workers below stop at once and say so.
+    if (!setUpCamera(scene, options, stopSignal) && !stopSignal) return 1;
 
     const int workers = std::min<int>(options.jobs, int(frames.size()));
     Progress progress(int(frames.size()), frames.size() > 1 && !options.quiet && isatty(2));
