@@ -55,15 +55,19 @@ bool HeadlessScene::startContext(int width, int height) {
         const unsigned char* c = look_.background;
         glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, look_.transparent ? 0 : 1);
     }
+    const int scale = multisampled_ ? multisampled_->scale() : 1;
+    // Drawn larger, the wireframe's lines keep their width in the picture.
+    if (scale > 1) glLineWidth(float(scale));
     const ShadeMode style = DrawSettings::Get()->shadeMode;
     setShadeMode(Smooth);
-    view_->drawFrame(width, height, true);
+    view_->drawFrame(scale * width, scale * height, true);
     setShadeMode(style);
     return true;
 }
 
 std::vector<unsigned char> HeadlessScene::drawPicture(int width, int height) {
-    view_->drawFrame(width, height, false);
+    const int scale = multisampled_ ? multisampled_->scale() : 1;
+    view_->drawFrame(scale * width, scale * height, false);
     if (multisampled_) multisampled_->resolve();
     if (!look_.transparent) return readFramePixels(width, height);
 
