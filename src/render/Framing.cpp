@@ -43,11 +43,67 @@ void applyCameraOption(const RenderOptions& options, OrbitCamera& camera) {
             Vector3(float(options.lookAt[0]), float(options.lookAt[1]), float(options.lookAt[2])));
 }
 
+// Looking straight up or down, the camera takes its turn about the view's axis from the
+// rounding of the eye's position, which changes as the fit moves the eye: the picture would
+// turn away from the one measured. Tilted by a hundredth of a degree or less, away from the
+// side where the up vector flips, it takes the turn from its azimuth, as in the limit.
+void keepOffThePole(OrbitCamera& camera) {
+    const double kTilt = 1e-4; // radians: cos(elevation) at least this
+    const double turn = 2 * 3.14159265358979323846;
+    const double e = std::fmod(double(camera.getElevation()), turn);
+    const double top = turn / 4, bottom = 3 * turn / 4;
+    if (std::fabs(e - top) < kTilt)
+        camera.setElevation(float(top - kTilt));
+    else if (std::fabs(e - bottom) < kTilt)
+        camera.setElevation(float(bottom + kTilt));
+}
+
+// Points in a plane of two of the view's axes: a sideways one (x or y) and the depth z.
+struct Flat {
+    double side, depth;
+    bool operator<(const Flat& other) const {
+        return side < other.side || (side == other.side && depth < other.depth);
+    }
+};
+
+double turnOf(const Flat& o, const Flat& a, const Flat& b) {
+    return (a.side - o.side) * (b.depth - o.depth) - (a.depth - o.depth) * (b.side - o.side);
+}
+
+// Leaves only the corners of the points' convex hull (Andrew's monotone chain): the only
+// points that can be the first a view's edge meets, wherever the eye is.
+void keepHull(std::vector<Flat>& points) {
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](const Flat& a, const Flat& b) {
+                                 return a.side == b.side && a.depth == b.depth;
+                             }),
+                 points.end());
+    if (points.size() < 3) return;
+    std::vector<Flat> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && turnOf(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && turnOf(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    points.swap(hull);
+}
+
 // What the fit needs of a set of frames, in the view's axes: x to the right (s), y up (u),
 // z forward (f), each a point's dot product with the axis. A point lies within the margins
 // of an eye at E when |x - s·E| ≤ kx (z - f·E) and |y - u·E| ≤ ky (z - f·E): for each side
-// only the largest of x - kx z (and so on) over all the points matters. So frames combine
-// by taking largest and smallest values, whichever process measured them.
+// only the largest of x - kx z (and so on) over all the points matters, exactly. To centre
+// the creature in pixels across the other direction, where its nearer side looks bigger,
+// the corners of the hulls of the points seen edge-on from below (x, z) and from the side
+// (y, z) are kept. So frames combine by largest and smallest values and by joining corners,
+// whichever process measured them.
 struct Extent {
     double axes[3][3] = {};      // s, u, f in model space, from the view's matrix
     double kx = 0, ky = 0;       // tangents of the half angles of the picture within margins
@@ -58,6 +114,7 @@ struct Extent {
     double nearest = HUGE_VAL;   // smallest z
     double farthest = -HUGE_VAL; // largest z
     long long points = 0;
+    std::vector<Flat> across, down; // (x, z) and (y, z): hull corners, or points to add
 
     void add(const float* p) {
         double c[3];
@@ -69,7 +126,13 @@ struct Extent {
         bottom = std::max(bottom, -c[1] - ky * c[2]);
         nearest = std::min(nearest, c[2]);
         farthest = std::max(farthest, c[2]);
+        across.push_back({c[0], c[2]});
+        down.push_back({c[1], c[2]});
         ++points;
+    }
+    void keepCorners() {
+        keepHull(across);
+        keepHull(down);
     }
 
     void add(const Extent& other) {
@@ -80,38 +143,60 @@ struct Extent {
         nearest = std::min(nearest, other.nearest);
         farthest = std::max(farthest, other.farthest);
         points += other.points;
+        across.insert(across.end(), other.across.begin(), other.across.end());
+        down.insert(down.end(), other.down.begin(), other.down.end());
     }
 
     // One line of text that loses no bit ("%a"), and back.
     std::string line() const {
         std::string text = "extent";
         char number[40];
-        for (const double value : values()) {
+        auto put = [&](double value) {
             std::snprintf(number, sizeof number, " %a", value);
             text += number;
+        };
+        Extent copy = *this;
+        for (const double* value : copy.fields())
+            put(*value);
+        text += " " + std::to_string(points);
+        for (const std::vector<Flat>* corners : {&across, &down}) {
+            text += " " + std::to_string(corners->size());
+            for (const Flat& corner : *corners) {
+                put(corner.side);
+                put(corner.depth);
+            }
         }
-        std::snprintf(number, sizeof number, " %lld\n", points);
-        return text + number;
+        return text + "\n";
     }
     bool read(const std::string& text) {
         const char* at = text.c_str() + 6;
-        for (double* value : fields()) {
-            char* end = nullptr;
-            *value = std::strtod(at, &end);
-            if (end == at) return false;
+        char* end = nullptr;
+        auto number = [&](double& value) {
+            value = std::strtod(at, &end);
+            const bool read = end != at;
             at = end;
+            return read;
+        };
+        auto count = [&](long long& value) {
+            value = std::strtoll(at, &end, 10);
+            const bool read = end != at && value >= 0;
+            at = end;
+            return read;
+        };
+        for (double* value : fields())
+            if (!number(*value)) return false;
+        if (!count(points)) return false;
+        for (std::vector<Flat>* corners : {&across, &down}) {
+            long long n = 0;
+            if (!count(n)) return false;
+            corners->resize(size_t(n));
+            for (Flat& corner : *corners)
+                if (!number(corner.side) || !number(corner.depth)) return false;
         }
-        return std::sscanf(at, "%lld", &points) == 1;
+        return true;
     }
 
 private:
-    std::vector<double> values() const {
-        std::vector<double> all;
-        Extent copy = *this;
-        for (const double* value : copy.fields())
-            all.push_back(*value);
-        return all;
-    }
     std::vector<double*> fields() {
         std::vector<double*> all;
         for (auto& axis : axes)
@@ -122,6 +207,28 @@ private:
         return all;
     }
 };
+
+// Across the direction the creature does not span, the eye's sideways place between
+// `low` and `high` (where either side stays within the margin) at which its two sides lie
+// equally far in the picture from the edges: the farthest any corner reaches to either
+// side, as seen from the eye, falls as the eye moves towards that side.
+double centred(const std::vector<Flat>& corners, double eyeDepth, double low, double high) {
+    auto reach = [&](double eye, double sign) {
+        double most = -HUGE_VAL;
+        for (const Flat& corner : corners)
+            most = std::max(most, sign * (corner.side - eye) / (corner.depth - eyeDepth));
+        return most;
+    };
+    for (int i = 0; i < 200 && low < high; ++i) {
+        const double middle = low + (high - low) / 2;
+        if (middle <= low || middle >= high) break;
+        if (reach(middle, 1) > reach(middle, -1))
+            low = middle;
+        else
+            high = middle;
+    }
+    return low + (high - low) / 2;
+}
 
 // In a child: measures frames w, w + workers, ... of the whole sequence and prints the
 // extent line on stderr, which goes to the parent; exits 0, or 1 after an error line.
@@ -156,6 +263,7 @@ private:
         for (const MeshPiece& piece : mesh.pieces)
             for (size_t v = 0; v < piece.positions.size(); v += 3)
                 extent.add(&piece.positions[v]);
+        extent.keepCorners();
     }
     const std::string line = extent.line();
     std::fputs(line.c_str(), stderr);
@@ -275,6 +383,7 @@ bool setUpCamera(HeadlessScene& scene, const RenderOptions& options,
     OrbitCamera& camera = *scene.view().camera;
     applyCameraOption(options, camera);
     if (!options.fit) return true;
+    keepOffThePole(camera);
 
     Extent e;
     if (!measure(scene, options, stop, e)) return false;
@@ -282,11 +391,18 @@ bool setUpCamera(HeadlessScene& scene, const RenderOptions& options,
         std::fprintf(stderr, "Error: --fit: the frames draw nothing to fit the camera to\n");
         return false;
     }
-    // The eye's coordinates along the axes: centred between each pair of sides, and as far
-    // forward as the tighter of the two directions allows, which then spans the picture.
-    const double x = (e.right - e.left) / 2;
-    const double y = (e.top - e.bottom) / 2;
-    const double z = std::min(-(e.right + e.left) / (2 * e.kx), -(e.top + e.bottom) / (2 * e.ky));
+    // The eye's coordinates along the axes: as far forward as the tighter of the two
+    // directions allows, which the creature then spans, between its two sides there; and
+    // centred in the picture across the other one.
+    const double acrossDepth = -(e.right + e.left) / (2 * e.kx);
+    const double downDepth = -(e.top + e.bottom) / (2 * e.ky);
+    const double z = std::min(acrossDepth, downDepth);
+    double x = (e.right - e.left) / 2;
+    double y = (e.top - e.bottom) / 2;
+    if (acrossDepth > downDepth)
+        x = centred(e.across, z, e.right + e.kx * z, -e.left - e.kx * z);
+    else
+        y = centred(e.down, z, e.top + e.ky * z, -e.bottom - e.ky * z);
     if (e.nearest - z < kNearPlane || e.farthest - z > kFarPlane) {
         std::fprintf(stderr,
                      "Error: --fit: at %d x %d pixels the creature would reach from %.1f to %.1f "

@@ -81,11 +81,13 @@ struct Box {
     }
 };
 
-Box drawnBox(const Image& image, Rgb background = {}) {
+// Drawn pixels have alpha over a transparent background: the creature has parts as black
+// as the modeler's background.
+Box drawnBox(const RgbaImage& image) {
     Box box;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (image.pixel(x, y) != background) box.add(x, y);
+            if (image.alpha(x, y) > 0) box.add(x, y);
     return box;
 }
 
@@ -168,7 +170,9 @@ TEST_F(RenderPicture, FitFramesTheCreatureWithinTheMargin) {
         {{"--camera", "30,140,-20"}, 320, 100},
         {{"--camera", "-20,250,-60,5,-3,2", "--set", "Wing Span=80"}, 100, 240},
         {{"--camera", "89,180,-20", "--style", "wireframe"}, 200, 200},
-        {{"--camera", "10,200,-8"}, 160, 120}, // the eye close in at first
+        {{"--camera", "-90,30,-5"}, 200, 150},        // straight up from below
+        {{"--camera", "90,120,-20,2,1,3"}, 150, 200}, // straight down
+        {{"--camera", "10,200,-8"}, 160, 120},        // the eye close in at first
     };
     for (const Case& c : cases) {
         const std::string name =
@@ -176,10 +180,11 @@ TEST_F(RenderPicture, FitFramesTheCreatureWithinTheMargin) {
         std::vector<std::string> args = c.args;
         for (const std::string& more :
              {std::string("--fit"), std::string("--size"),
-              std::to_string(c.width) + "x" + std::to_string(c.height), std::string("--png"), name})
+              std::to_string(c.width) + "x" + std::to_string(c.height), std::string("--background"),
+              std::string("transparent"), std::string("--png"), name})
             args.push_back(more);
         renderSilently(args);
-        const Image picture = readRgb(file(name));
+        const RgbaImage picture = readRgba(file(name));
         ASSERT_EQ(picture.width, c.width);
         expectFramed(drawnBox(picture), c.width, c.height, true, testing::PrintToString(args));
     }
@@ -196,9 +201,9 @@ TEST_F(RenderPicture, FitFramesTheCreatureWithinTheMargin) {
 // and no frame leaves it; the same camera, and so the same files, whatever the jobs and
 // shards.
 TEST_F(RenderPicture, FitFramesAWholeSequenceWithOneCamera) {
-    const std::vector<std::string> sequence = {"--animation", "0:200:25",  "--fit", "--size",
-                                               "160x120",     "--quality", "low",   "--camera",
-                                               "5,180,-20",   "--png"};
+    const std::vector<std::string> sequence = {
+        "--animation", "0:200:25", "--fit",     "--size",       "160x120",     "--quality",
+        "low",         "--camera", "5,180,-20", "--background", "transparent", "--png"};
     auto run = [&](const std::string& path, std::vector<std::string> more) {
         std::vector<std::string> args = sequence;
         args.push_back(path);
@@ -211,7 +216,7 @@ TEST_F(RenderPicture, FitFramesAWholeSequenceWithOneCamera) {
     Box together;
     std::vector<Box> boxes;
     for (int i = 0; i < 9; ++i) {
-        const Image frame = readRgb(file("all/" + frameName(i)));
+        const RgbaImage frame = readRgba(file("all/" + frameName(i)));
         boxes.push_back(drawnBox(frame));
         expectFramed(boxes.back(), 160, 120, false, "frame " + std::to_string(i));
         together.add(boxes.back());
