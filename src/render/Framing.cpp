@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,10 +23,8 @@
 #include <unistd.h>
 
 namespace {
-const double kMargin = 0.05;    // of the picture's smaller side, inside each edge
-const double kNearPlane = 1.0;  // model units, as the view's projection clips
-const double kFarPlane = 100.0; // model units
-const int kCaptureSide = 16;    // pixels of the context the triangles are captured in
+const double kMargin = 0.05; // of the picture's smaller side, inside each edge
+const int kCaptureSide = 16; // pixels of the context the triangles are captured in
 
 double radians(double degrees) {
     return degrees * (3.14159265358979323846 / 180);
@@ -107,6 +104,8 @@ void keepHull(std::vector<Flat>& points) {
 struct Extent {
     double axes[3][3] = {};      // s, u, f in model space, from the view's matrix
     double kx = 0, ky = 0;       // tangents of the half angles of the picture within margins
+    double nearPlane = 0;        // model units from the eye along the axis, where the view
+    double farPlane = 0;         // clips
     double right = -HUGE_VAL;    // largest x - kx z
     double left = -HUGE_VAL;     // largest -x - kx z
     double top = -HUGE_VAL;      // largest y - ky z
@@ -202,7 +201,8 @@ private:
         for (auto& axis : axes)
             for (double& value : axis)
                 all.push_back(&value);
-        for (double* value : {&kx, &ky, &right, &left, &top, &bottom, &nearest, &farthest})
+        for (double* value :
+             {&kx, &ky, &nearPlane, &farPlane, &right, &left, &top, &bottom, &nearest, &farthest})
             all.push_back(value);
         return all;
     }
@@ -242,7 +242,7 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
     if (!gl) _exit(1);
 
     // The view's own matrices for the picture: the axes from the viewing transformation,
-    // the angles from the projection.
+    // the angles and the depth range from the projection.
     Extent extent;
     prepareFrame(*scene.view().camera, options.width, options.height, false);
     double view[16], projection[16];
@@ -255,6 +255,8 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
     const double margin = kMargin * std::min(options.width, options.height);
     extent.kx = (1 - 2 * margin / options.width) / projection[0];
     extent.ky = (1 - 2 * margin / options.height) / projection[5];
+    extent.nearPlane = projection[14] / (projection[10] - 1);
+    extent.farPlane = projection[14] / (projection[10] + 1);
 
     for (int frame = w; frame < options.frameCount(); frame += workers) {
         if (options.animated) scene.poseAnimation(options.animationValue(frame));
@@ -403,12 +405,12 @@ bool setUpCamera(HeadlessScene& scene, const RenderOptions& options,
         x = centred(e.across, z, e.right + e.kx * z, -e.left - e.kx * z);
     else
         y = centred(e.down, z, e.top + e.ky * z, -e.bottom - e.ky * z);
-    if (e.nearest - z < kNearPlane || e.farthest - z > kFarPlane) {
+    if (e.nearest - z < e.nearPlane || e.farthest - z > e.farPlane) {
         std::fprintf(stderr,
                      "Error: --fit: at %d x %d pixels the creature would reach from %.1f to %.1f "
-                     "model units from the eye, beyond the view's depth range of %g to %g\n",
-                     options.width, options.height, e.nearest - z, e.farthest - z, kNearPlane,
-                     kFarPlane);
+                     "model units from the eye, beyond the view's depth range of %.4g to %.4g\n",
+                     options.width, options.height, e.nearest - z, e.farthest - z, e.nearPlane,
+                     e.farPlane);
         return false;
     }
     const double depth = (e.nearest + e.farthest) / 2 - z;
