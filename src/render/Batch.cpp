@@ -407,7 +407,8 @@ int runBatch(const RenderOptions& options) {
     setShadeMode(options.style);
     setDetailLevel(options.quality);
     scene.keepStartValues();
-    scene.setLook(options.look);
+    // A run without pictures makes no multisampled framebuffer.
+    if (!options.bmpPath.empty() || !options.pngPath.empty()) scene.setLook(options.look);
 
     const std::vector<int> frames = framesOfShard(options);
     if (frames.empty()) return 0; // a shard beyond the end of a short sequence
