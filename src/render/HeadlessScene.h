@@ -15,7 +15,7 @@ const int kStartViewHeight = 296;
 
 // How the pictures differ from the modeler's frame; as it is, they are its very pixels.
 struct PictureLook {
-    int samples = 1;                         // a pixel; more smooth the edges
+    int samples = 1;                         // a pixel: more smooth the edges
     bool backgroundGiven = false;            // false: the modeler's black, untouched
     bool transparent = false;                // RGBA pictures, alpha 0 where nothing is drawn
     unsigned char background[3] = {0, 0, 0}; // red, green, blue, 0 to 255
@@ -50,7 +50,7 @@ public:
     // style. The "Flat Shaded" and "Wireframe" styles send no material, so they show the
     // one that frame leaves in the context. With several samples a pixel the pictures are
     // drawn into a multisampled framebuffer made here: false after a line on stderr when
-    // the context has none of that many samples.
+    // the context cannot give that many.
     bool startContext(int width, int height);
     // One frame into the current GL context, read back as RGB rows, bottom row first; as
     // RGBA rows, the colour straight (not multiplied by alpha), for a transparent look.

@@ -61,8 +61,7 @@ OPTIONS
         and its turn about the vertical through it, in degrees; the dolly, the eye's
         distance in model units, negative as a position file holds it (a positive one looks
         the other way); and the look-at point X,Y,Z in model units, which otherwise stays
-        the pose's. The start-up camera is 11.459,180,-20,0,0,0. A value that begins with
-        a minus may follow an equals sign: --camera=-30,180,-25.
+        the pose's. The start-up camera is 11.459,180,-20,0,0,0.
 
     --fit
         Keep the camera's direction and move its dolly and look-at point so that the whole
