@@ -37,7 +37,8 @@ void flushData(png_structp png) {
 }
 
 // Everything libpng may jump out of lives here, with no object that needs destroying.
-bool writeImage(std::FILE* out, const char* path, int width, int height, png_bytep const* rows) {
+bool writeImage(std::FILE* out, const char* path, int width, int height, int colourType,
+                png_bytep const* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(path),
                                               reportError, ignoreWarning);
     if (!png) {
@@ -51,7 +52,7 @@ bool writeImage(std::FILE* out, const char* path, int width, int height, png_byt
         return false;
     }
     png_set_write_fn(png, out, writeData, flushData);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, const_cast<png_bytepp>(rows));
@@ -61,12 +62,13 @@ bool writeImage(std::FILE* out, const char* path, int width, int height, png_byt
 }
 } // namespace
 
-bool savePng(const char* path, int width, int height, const unsigned char* rgb) {
+namespace {
+bool save(const char* path, int width, int height, const unsigned char* pixels, int channels) {
     if (!path || !*path) {
         std::fprintf(stderr, "Error: couldn't write a PNG file without a name\n");
         return false;
     }
-    if (width <= 0 || height <= 0 || !rgb) {
+    if (width <= 0 || height <= 0 || !pixels) {
         std::fprintf(stderr, "Error: can't save a %d x %d image as %s\n", width, height,
                      nameInMessage(path).c_str());
         return false;
@@ -74,14 +76,26 @@ bool savePng(const char* path, int width, int height, const unsigned char* rgb) 
     ReplacingFile file(path);
     std::FILE* out = file.stream();
     if (!out) return false;
-    if (!writePng(out, path, width, height, rgb)) return false;
+    if (!writePng(out, path, width, height, pixels, channels)) return false;
     return file.commit();
 }
+} // namespace
 
-bool writePng(std::FILE* out, const char* path, int width, int height, const unsigned char* rgb) {
+bool savePng(const char* path, int width, int height, const unsigned char* rgb) {
+    return save(path, width, height, rgb, 3);
+}
+
+bool savePngWithAlpha(const char* path, int width, int height, const unsigned char* rgba) {
+    return save(path, width, height, rgba, 4);
+}
+
+bool writePng(std::FILE* out, const char* path, int width, int height, const unsigned char* pixels,
+              int channels) {
     // PNG stores the top row first.
+    const size_t rowBytes = size_t(channels) * size_t(width);
     std::vector<png_bytep> rows(height);
     for (int r = 0; r < height; ++r)
-        rows[r] = const_cast<png_bytep>(rgb) + size_t(height - 1 - r) * 3 * size_t(width);
-    return writeImage(out, path, width, height, rows.data());
+        rows[r] = const_cast<png_bytep>(pixels) + size_t(height - 1 - r) * rowBytes;
+    const int colourType = channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    return writeImage(out, path, width, height, colourType, rows.data());
 }

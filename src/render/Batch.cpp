@@ -2,6 +2,7 @@
 
 #include "drawing/DrawSettings.h"
 #include "files/FileName.h"
+#include "render/Framing.h"
 #include "render/HeadlessScene.h"
 #include "render/OutputChecks.h"
 #include "render/Progress.h"
@@ -42,11 +43,15 @@ int runBatch(const RenderOptions& options) {
     setDetailLevel(options.quality);
     scene.keepStartValues();
     if (options.keyed() && !scene.loadKeys(options.keys, options.interpolation)) return 1;
+    // A run without pictures makes no multisampled framebuffer.
+    if (!options.bmpPath.empty() || !options.pngPath.empty()) scene.setLook(options.look);
 
     const std::vector<int> frames = framesOfShard(options);
     if (frames.empty()) return 0; // a shard beyond the end of a short sequence
     stopOnSignals();
     if (!prepareOutputs(options, frames)) return 1;
+    // Stopped while fitting, the workers below stop at once and say so.
+    if (!setUpCamera(scene, options) && !stopSignal()) return 1;
 
     const int workers = std::min<int>(options.jobs, int(frames.size()));
     Progress progress(int(frames.size()), frames.size() > 1 && !options.quiet && isatty(2));

@@ -61,9 +61,13 @@ bool commitAll(std::vector<std::unique_ptr<OpenOutput>>& outputs) {
 class FrameSources {
 public:
     FrameSources(HeadlessScene& scene, const RenderOptions& options)
-        : scene_(scene),
-          options_(options),
-          content_{&scene, options.width, options.height, nullptr, nullptr, nullptr} {}
+        : scene_(scene), options_(options), content_{&scene,
+                                                     options.width,
+                                                     options.height,
+                                                     nullptr,
+                                                     options.look.transparent ? 4 : 3,
+                                                     nullptr,
+                                                     nullptr} {}
 
     // The content with what `source` needs made; null after a line on stderr.
     const FrameContent* with(OutputSource source) {

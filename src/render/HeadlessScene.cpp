@@ -7,6 +7,7 @@
 #include "files/PositionFile.h"
 #include "files/FramePixels.h"
 #include "render/FrameCapture.h"
+#include "render/MultisampledFramebuffer.h"
 #include "viewing/ModelerView.h"
 #include "viewing/OrbitCamera.h"
 
@@ -106,16 +107,48 @@ std::string HeadlessScene::positionText() const {
     return result;
 }
 
-void HeadlessScene::startContext(int width, int height) {
+bool HeadlessScene::startContext(int width, int height) {
+    multisampled_.reset();
+    if (look_.samples > 1) {
+        multisampled_ = MultisampledFramebuffer::create(width, height, look_.samples);
+        if (!multisampled_) return false;
+    }
+    if (look_.backgroundGiven) {
+        const unsigned char* c = look_.background;
+        glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, look_.transparent ? 0 : 1);
+    }
+    const int scale = multisampled_ ? multisampled_->scale() : 1;
+    // Drawn larger, the wireframe's lines keep their width in the picture.
+    if (scale > 1) glLineWidth(float(scale));
     const ShadeMode style = DrawSettings::Get()->shadeMode;
     setShadeMode(Smooth);
-    view_->drawFrame(width, height, true);
+    view_->drawFrame(scale * width, scale * height, true);
     setShadeMode(style);
+    return true;
 }
 
 std::vector<unsigned char> HeadlessScene::drawPicture(int width, int height) {
-    view_->drawFrame(width, height, false);
-    return readFramePixels(width, height);
+    const int scale = multisampled_ ? multisampled_->scale() : 1;
+    view_->drawFrame(scale * width, scale * height, false);
+    if (multisampled_) multisampled_->resolve();
+    if (!look_.transparent) return readFramePixels(width, height);
+
+    // The creature is opaque (alpha 1) over a clear alpha of 0, so a smoothed edge pixel
+    // holds its colour multiplied by its coverage, which is its alpha: divided back out for
+    // the straight colour a PNG file stores.
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, width);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const unsigned alpha = pixels[i + 3];
+        if (alpha == 0 || alpha == 255) continue;
+        for (size_t k = i; k < i + 3; ++k)
+            pixels[k] = static_cast<unsigned char>(
+                std::min(255u, (unsigned(pixels[k]) * 255 + alpha / 2) / alpha));
+    }
+    return pixels;
 }
 
 bool HeadlessScene::exportRay(const char* path, int width, int height) {

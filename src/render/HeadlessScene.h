@@ -10,7 +10,16 @@
 #include <vector>
 
 class CreatureView;
+class MultisampledFramebuffer;
 struct FrameMesh;
+
+// How the pictures differ from the modeler's frame; as it is, they are its very pixels.
+struct PictureLook {
+    int samples = 1;                         // a pixel: more smooth the edges
+    bool backgroundGiven = false;            // false: the modeler's black, untouched
+    bool transparent = false;                // RGBA pictures, alpha 0 where nothing is drawn
+    unsigned char background[3] = {0, 0, 0}; // red, green, blue, 0 to 255
+};
 
 // The modeler's scene without its windows: the control values, held as the program holds
 // them; the creature's view with its camera, never shown; and the draw settings. It draws
@@ -46,12 +55,17 @@ public:
     // The camera and the controls as they are now, as "Save Position File" writes them.
     std::string positionText() const;
 
+    // For the contexts started from now on.
+    void setLook(const PictureLook& look) { look_ = look; }
     // Readies the current, new GL context (of width × height pixels) as the modeler's
     // window is readied before anyone can pick a style: by a first frame in the "Normal"
     // style. The "Flat Shaded" and "Wireframe" styles send no material, so they show the
-    // one that frame leaves in the context.
-    void startContext(int width, int height);
-    // One frame into the current GL context, read back as RGB rows, bottom row first.
+    // one that frame leaves in the context. With several samples a pixel the pictures are
+    // drawn into a multisampled framebuffer made here: false after a line on stderr when
+    // the context cannot give that many.
+    bool startContext(int width, int height);
+    // One frame into the current GL context, read back as RGB rows, bottom row first; as
+    // RGBA rows, the colour straight (not multiplied by alpha), for a transparent look.
     std::vector<unsigned char> drawPicture(int width, int height);
     // One drawing pass with the ray file open, as "Save Raytracer File" makes it, in the
     // current GL context, which it leaves unchanged. False after a line on stderr naming
@@ -72,4 +86,6 @@ private:
     std::unique_ptr<CreatureView> view_;
     std::vector<double> start_;
     std::unique_ptr<KeyedMotion> keys_;
+    PictureLook look_;
+    std::unique_ptr<MultisampledFramebuffer> multisampled_; // with more than one sample
 };

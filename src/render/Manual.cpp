@@ -10,6 +10,8 @@ const char* renderManual() {
 SYNOPSIS
     orvane-render [--pose FILE.pos] [--size WxH] [--style normal|flat|wireframe]
                   [--quality high|medium|low|poor] [--set NAME=VALUE]...
+                  [--camera ELEVATION,AZIMUTH,DOLLY[,X,Y,Z]] [--fit]
+                  [--samples N] [--background R,G,B|#RRGGBB|transparent]
                   [--bmp OUT.bmp] [--png OUT.png] [--ray OUT.ray]
                   [--gltf OUT.glb] [--obj OUT.obj] [--pos OUT.pos]
                   [--key FRAME=FILE.pos]... [--keys FILE]
@@ -57,11 +59,42 @@ OPTIONS
         as given, as from a position file. An unknown name is refused with the list of the
         names.
 
+    --camera ELEVATION,AZIMUTH,DOLLY[,X,Y,Z]
+        Set the camera over the pose file's: the eye's elevation above the look-at point
+        and its turn about the vertical through it, in degrees; the dolly, the eye's
+        distance in model units, negative as a position file holds it (a positive one looks
+        the other way); and the look-at point X,Y,Z in model units, which otherwise stays
+        the pose's. The start-up camera is 11.459,180,-20,0,0,0.
+
+    --fit
+        Keep the camera's direction and move its dolly and look-at point so that the whole
+        creature lies in the picture, at least 5 % of the picture's smaller side inside
+        every edge, and reaches that margin across the picture's width or its height. With
+        --animation one camera frames all the frames of the sequence (the whole range,
+        whatever the shard), so that the view holds still; the frames are first measured by
+        as many processes as --jobs gives.
+
+    --samples 1|2|4|8|16
+        Smooth the picture's edges with that many samples a pixel (default 1: the modeler's
+        very pixels). Where OpenGL offers fewer (the software renderer has 4, and gives 4
+        for 2), the frame is drawn at twice the width and height and each 2x2 block of
+        pixels averaged, which needs the doubled size to be within 16384 pixels a side.
+
+    --background R,G,B|#RRGGBB|transparent
+        The colour where nothing is drawn (default black, as in the modeler): red, green and
+        blue as whole numbers from 0 to 255, such as 30,30,40; in hex, with or without the
+        "#", such as "#1e1e28" or "#123"; or black or white. Quote a value that begins with
+        "#": a shell takes it for the start of a comment. transparent makes the PNG file
+        RGBA: alpha 0 where nothing is drawn, 255 on the creature and between at the edges
+        that --samples smooths, with the colour not multiplied by alpha. A BMP file has no
+        alpha: --bmp with transparent is refused.
+
     --bmp OUT.bmp
         Write the picture as a 24-bit BMP file, as "Save Bitmap File" does.
 
     --png OUT.png
-        Write the picture as a PNG file, 8 bits for each of red, green and blue.
+        Write the picture as a PNG file, 8 bits for each of red, green and blue (and alpha,
+        with a transparent --background).
 
     --ray OUT.ray
         Write the scene in the ray tracer's format, as "Save Raytracer File" does.
@@ -141,6 +174,11 @@ EXAMPLES
 
         orvane-render --style wireframe --set "Fire 0n/Off=1" --set "Wing Span=70" --png fire.png
 
+    A poster of the creature seen from above and from one side, framed to fill the picture,
+    with smooth edges on a transparent background:
+
+        orvane-render --camera 30,140,-20 --fit --size 1920x1080 --samples 8 --background transparent --png poster.png
+
     A pose's picture and its ray-tracer scene in one run:
 
         orvane-render --pose dance.pos --bmp dance.bmp --ray dance.ray
@@ -152,6 +190,10 @@ EXAMPLES
     Both flapping cycles as 201 numbered pictures, by four processes:
 
         orvane-render --animation 0:200 --png frames/fly.png --jobs 4
+
+    The same with one camera that keeps the wings inside every frame, on a dark grey:
+
+        orvane-render --animation 0:200 --fit --background 40,40,40 --png framed/fly.png --jobs 4
 
     A walk from the key poses of a keys file, as pictures and as position files:
 

@@ -21,7 +21,8 @@ struct FrameContent {
     HeadlessScene* scene;                      // for a drawing pass of the output's own
     int width;                                 // pixels
     int height;                                // pixels
-    const std::vector<unsigned char>* picture; // RGB rows, bottom row first; null if unneeded
+    const std::vector<unsigned char>* picture; // rows, bottom row first; null if unneeded
+    int channels;                              // of the picture: 3 (RGB) or 4 (RGBA)
     const FrameMesh* mesh;                     // null if unneeded
     const std::string* position;               // as a position file holds it; null if unneeded
 };

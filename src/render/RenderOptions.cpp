@@ -169,6 +169,90 @@ bool parseJobs(const std::string& text, RenderOptions& options) {
     return true;
 }
 
+// Numbers separated by commas, each with spaces allowed around it.
+std::vector<std::string_view> commaParts(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::string_view::size_type comma = text.find(',');
+        std::string_view part = text.substr(0, comma);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        parts.push_back(part);
+        if (comma == std::string_view::npos) return parts;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+bool parseCamera(const std::string& text, RenderOptions& options) {
+    const std::vector<std::string_view> parts = commaParts(text);
+    double values[6] = {0, 0, 0, 0, 0, 0};
+    bool numbers = parts.size() == 3 || parts.size() == 6;
+    for (size_t i = 0; numbers && i < parts.size(); ++i)
+        numbers = finiteNumber(parts[i], values[i]);
+    if (!numbers)
+        return refuse("--camera " + quoted(text) +
+                      " is not ELEVATION,AZIMUTH,DOLLY or ELEVATION,AZIMUTH,DOLLY,X,Y,Z in "
+                      "numbers, such as 20,150,-25");
+    options.cameraGiven = true;
+    options.cameraElevation = values[0];
+    options.cameraAzimuth = values[1];
+    options.cameraDolly = values[2];
+    options.lookAtGiven = parts.size() == 6;
+    for (int i = 0; i < 3; ++i)
+        options.lookAt[i] = values[3 + i];
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "#RRGGBB" or "#RGB" (each digit doubled, as on the web), the "#" optional since a shell
+// takes an unquoted word that begins with it for a comment.
+bool hexColour(std::string_view text, unsigned char colour[3]) {
+    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    if (text.size() != 3 && text.size() != 6) return false;
+    for (const char c : text)
+        if (hexDigit(c) < 0) return false;
+    const size_t width = text.size() / 3;
+    for (size_t i = 0; i < 3; ++i) {
+        const int high = hexDigit(text[i * width]);
+        colour[i] = static_cast<unsigned char>(width == 1 ? high * 17
+                                                          : high * 16 + hexDigit(text[i * 2 + 1]));
+    }
+    return true;
+}
+
+bool parseBackground(const std::string& text, PictureLook& look) {
+    look.backgroundGiven = true;
+    look.transparent = text == "transparent";
+    if (look.transparent) return true;
+    if (text == "white" || text == "black") {
+        std::fill(look.background, look.background + 3, text == "white" ? 255 : 0);
+        return true;
+    }
+    if (hexColour(text, look.background)) return true;
+    const std::vector<std::string_view> parts = commaParts(text);
+    int values[3] = {0, 0, 0};
+    bool numbers = parts.size() == 3;
+    for (size_t i = 0; numbers && i < 3; ++i)
+        numbers = wholeInt(parts[i], values[i]);
+    if (!numbers)
+        return refuse("--background " + quoted(text) +
+                      " is not R,G,B (whole numbers from 0 to 255), #RRGGBB or transparent");
+    for (int i = 0; i < 3; ++i) {
+        if (values[i] < 0 || values[i] > 255)
+            return refuse("--background " + text + ": red, green and blue each run from 0 to 255");
+        look.background[i] = static_cast<unsigned char>(values[i]);
+    }
+    return true;
+}
+
 // Two outputs under one name would overwrite each other; the OBJ's materials file is one.
 // A name ending in "/" is a folder's: refused here, before the run makes any folder for it.
 bool distinctOutputs(const RenderOptions& options) {
@@ -230,7 +314,8 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     app.set_help_flag("-h,--help");
     app.set_version_flag("--version", renderVersion());
     // Values come in as text and are read below, so each problem gets a message of its own.
-    std::string size, style, quality, animation, shard, jobs, interpolation;
+    std::string size, style, quality, animation, shard, jobs, interpolation, camera, samples,
+        background;
     std::vector<std::string> settings, keys;
     std::vector<std::pair<const char*, std::string*>> texts = {{"--pose", &options.posePath},
                                                                {"--size", &size},
@@ -240,7 +325,10 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
                                                                {"--shard", &shard},
                                                                {"--jobs", &jobs},
                                                                {"--keys", &options.keysPath},
-                                                               {"--interpolation", &interpolation}};
+                                                               {"--interpolation", &interpolation},
+                                                               {"--camera", &camera},
+                                                               {"--samples", &samples},
+                                                               {"--background", &background}};
     for (const OutputFormat& format : outputFormats())
         texts.push_back({format.option, &(options.*format.path)});
     std::vector<CLI::Option*> given;
@@ -255,6 +343,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("--quiet", options.quiet);
+    app.add_flag("--fit", options.fit);
 
     std::vector<const char*> argv;
     for (const std::string& arg : args)
@@ -305,8 +394,20 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
                                                        {"step", Interpolation::Step}},
                                                       options.interpolation)) &&
         collectKeys(keys, options) && (animation.empty() || parseAnimation(animation, options)) &&
-        (shard.empty() || parseShard(shard, options)) && (jobs.empty() || parseJobs(jobs, options));
+        (shard.empty() || parseShard(shard, options)) &&
+        (jobs.empty() || parseJobs(jobs, options)) &&
+        (camera.empty() || parseCamera(camera, options)) &&
+        (samples.empty() ||
+         pick<int>("--samples", samples, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"16", 16}},
+                   options.look.samples)) &&
+        (background.empty() || parseBackground(background, options.look));
     if (!valid) return ParseOutcome::Failed;
+    // A BMP file has no alpha: refused before anything is drawn or written.
+    if (options.look.transparent && !options.bmpPath.empty()) {
+        refuse("--bmp cannot hold a transparent background: use --png for it, or give "
+               "--background a colour");
+        return ParseOutcome::Failed;
+    }
     for (const std::string& setting : settings)
         if (!parseSetting(setting, options)) return ParseOutcome::Failed;
     return distinctOutputs(options) ? ParseOutcome::Render : ParseOutcome::Failed;

@@ -40,6 +40,15 @@ struct RenderOptions {
     int jobs = 1;       // worker processes
     bool quiet = false; // no progress line
 
+    bool cameraGiven = false;     // --camera: set over the pose's camera
+    double cameraElevation = 0;   // degrees
+    double cameraAzimuth = 0;     // degrees
+    double cameraDolly = 0;       // model units, as a position file holds it (-20 at start-up)
+    bool lookAtGiven = false;     // the look-at point too, not only the three above
+    double lookAt[3] = {0, 0, 0}; // model units
+    bool fit = false;             // --fit: dolly and look-at point moved to frame the creature
+    PictureLook look;             // --samples (1, 2, 4, 8 or 16) and --background
+
     int frameCount() const;                 // 1 without --animation or keys
     double animationValue(int frame) const; // the "Animation" value of frame index `frame`
     bool keyed() const { return !keys.empty(); }

@@ -25,7 +25,7 @@ Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
                      const std::vector<int>& frames, Done done) {
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(options.width, options.height);
     if (!gl) return Outcome::Failed;
-    scene.startContext(gl->width(), gl->height());
+    if (!scene.startContext(gl->width(), gl->height())) return Outcome::Failed;
     for (const int frame : frames) {
         if (stopSignal()) return Outcome::Stopped;
         if (!writeFrame(scene, options, frame)) return Outcome::Failed;

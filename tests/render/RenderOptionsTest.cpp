@@ -34,6 +34,17 @@ Parsed parse(const std::vector<std::string>& args) {
     parsed.out = testing::internal::GetCapturedStdout();
     return parsed;
 }
+
+std::string notCamera(const std::string& text) {
+    return "Error: --camera \"" + text +
+           "\" is not ELEVATION,AZIMUTH,DOLLY or ELEVATION,AZIMUTH,DOLLY,X,Y,Z in numbers, such "
+           "as 20,150,-25";
+}
+
+std::string notColour(const std::string& text) {
+    return "Error: --background \"" + text +
+           "\" is not R,G,B (whole numbers from 0 to 255), #RRGGBB or transparent";
+}
 } // namespace
 
 TEST(RenderOptions, DefaultsAreTheModelersStartUp) {
@@ -57,6 +68,11 @@ TEST(RenderOptions, DefaultsAreTheModelersStartUp) {
     EXPECT_EQ(o.shardCount, 1);
     EXPECT_EQ(o.jobs, 1);
     EXPECT_FALSE(o.quiet);
+    EXPECT_FALSE(o.cameraGiven);
+    EXPECT_FALSE(o.fit);
+    EXPECT_EQ(o.look.samples, 1);
+    EXPECT_FALSE(o.look.backgroundGiven); // the modeler's own black, untouched
+    EXPECT_FALSE(o.look.transparent);
     EXPECT_EQ(parsed.out + parsed.err, "");
 }
 
@@ -169,6 +185,36 @@ TEST(RenderOptions, GoodCommandLines) {
              EXPECT_EQ(o.keyFrame(0), 50);
              EXPECT_EQ(o.keyFrame(5), 300);
          }},
+        {{"--camera", "20,150,-25", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_TRUE(o.cameraGiven);
+             EXPECT_EQ(o.cameraElevation, 20);
+             EXPECT_EQ(o.cameraAzimuth, 150);
+             EXPECT_EQ(o.cameraDolly, -25);
+             EXPECT_FALSE(o.lookAtGiven);
+         }},
+        {{"--camera", "-30, 200.5, -1.2e1 ,1,-2,0.5e1", "--png", "p"}, // spaces, and a minus first
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.cameraElevation, -30);
+             EXPECT_EQ(o.cameraAzimuth, 200.5);
+             EXPECT_EQ(o.cameraDolly, -12);
+             EXPECT_TRUE(o.lookAtGiven);
+             EXPECT_EQ(o.lookAt[0], 1);
+             EXPECT_EQ(o.lookAt[1], -2);
+             EXPECT_EQ(o.lookAt[2], 5);
+         }},
+        {{"--fit", "--samples", "16", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_TRUE(o.fit);
+             EXPECT_EQ(o.look.samples, 16);
+         }},
+        {{"--samples", "2", "--png", "p"},
+         [](const RenderOptions& o) { EXPECT_EQ(o.look.samples, 2); }},
+        {{"--background", "transparent", "--png", "p"},
+         [](const RenderOptions& o) {
+             EXPECT_TRUE(o.look.backgroundGiven);
+             EXPECT_TRUE(o.look.transparent);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -176,6 +222,25 @@ TEST(RenderOptions, GoodCommandLines) {
         ASSERT_EQ(parsed.outcome, ParseOutcome::Render) << parsed.err;
         EXPECT_EQ(parsed.err, "");
         c.check(parsed.options);
+    }
+}
+
+// Every way of writing a colour gives its three bytes.
+TEST(RenderOptions, BackgroundColours) {
+    const std::pair<std::string, std::vector<int>> cases[] = {
+        {"12,34,56", {12, 34, 56}}, {" 0, 128 ,255 ", {0, 128, 255}},
+        {"#0a0B0c", {10, 11, 12}},  {"ff8000", {255, 128, 0}},
+        {"#fa0", {255, 170, 0}},    {"white", {255, 255, 255}},
+        {"black", {0, 0, 0}},       {"0,0,0", {0, 0, 0}},
+    };
+    for (const auto& [text, colour] : cases) {
+        SCOPED_TRACE(text);
+        const Parsed parsed = parse({"--background", text, "--png", "p", "--bmp", "b"});
+        ASSERT_EQ(parsed.outcome, ParseOutcome::Render) << parsed.err;
+        EXPECT_TRUE(parsed.options.look.backgroundGiven);
+        EXPECT_FALSE(parsed.options.look.transparent);
+        const unsigned char* c = parsed.options.look.background;
+        EXPECT_EQ((std::vector<int>{c[0], c[1], c[2]}), colour);
     }
 }
 
@@ -278,6 +343,31 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
          "Error: --quality \"\\x1b[2Jbest\" is not one of high, medium, low, poor"},
         {{"--png", "a\tb\x7f", "--ray", "a\tb\x7f"},
          "Error: --png and --ray both name \"a\\x09b\\x7f\""},
+        {{"--camera", "1,2", "--png", "p"},
+         "Error: --camera \"1,2\" is not ELEVATION,AZIMUTH,DOLLY or ELEVATION,AZIMUTH,DOLLY,X,Y,Z "
+         "in numbers, such as 20,150,-25"},
+        {{"--camera", "1,2,3,4", "--png", "p"}, notCamera("1,2,3,4")},
+        {{"--camera", "1,,3", "--png", "p"}, notCamera("1,,3")},
+        {{"--camera", "10,20,nan", "--png", "p"}, notCamera("10,20,nan")},
+        {{"--camera", "10°,20,-5", "--png", "p"}, notCamera("10°,20,-5")},
+        {{"--camera", "", "--png", "p"}, "Error: --camera needs a value that is not empty"},
+        {{"--samples", "3", "--png", "p"}, "Error: --samples \"3\" is not one of 1, 2, 4, 8, 16"},
+        {{"--samples", "0", "--png", "p"}, "Error: --samples \"0\" is not one of 1, 2, 4, 8, 16"},
+        {{"--samples", "32", "--png", "p"}, "Error: --samples \"32\" is not one of 1, 2, 4, 8, 16"},
+        {{"--background", "red", "--png", "p"},
+         "Error: --background \"red\" is not R,G,B (whole numbers from 0 to 255), #RRGGBB or "
+         "transparent"},
+        {{"--background", "1.0,0.5,0", "--png", "p"}, notColour("1.0,0.5,0")},
+        {{"--background", "1,2", "--png", "p"}, notColour("1,2")},
+        {{"--background", "#12345", "--png", "p"}, notColour("#12345")},
+        {{"--background", "#ggg", "--png", "p"}, notColour("#ggg")},
+        {{"--background", "256,0,0", "--png", "p"},
+         "Error: --background 256,0,0: red, green and blue each run from 0 to 255"},
+        {{"--background", "0,-1,0", "--png", "p"},
+         "Error: --background 0,-1,0: red, green and blue each run from 0 to 255"},
+        {{"--background", "transparent", "--png", "p", "--bmp", "b"},
+         "Error: --bmp cannot hold a transparent background: use --png for it, or give "
+         "--background a colour"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -303,7 +393,7 @@ TEST(RenderOptions, HelpIsTheManualAndVersionTheVersion) {
     for (const char* option :
          {"--pose", "--size", "--style", "--quality", "--set", "--bmp", "--png", "--ray", "--pos",
           "--key", "--keys", "--interpolation", "--animation", "--shard", "--jobs", "--quiet",
-          "-h, --help", "--version"})
+          "--camera", "--fit", "--samples", "--background", "-h, --help", "--version"})
         EXPECT_NE(manual.find("\n    " + std::string(option)), std::string::npos) << option;
 
     const Parsed version = parse({"--version"});
