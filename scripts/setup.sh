@@ -10,9 +10,9 @@ ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-de
                        libcli11-dev libtinygltf-dev)
 # Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, the C
 # library's locale sources (a test builds a decimal-comma locale),
-# node (with npm) for the glTF validator.
+# node (with npm) for the glTF validator, ffmpeg to read the renderer's stream of pictures.
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
-                      x11-utils locales nodejs)
+                      x11-utils locales nodejs ffmpeg)
 # Debian's nodejs comes without npm, which is a package of its own there; a nodejs that
 # brings its own npm (NodeSource's) conflicts with that package, so it is asked for only
 # when there is no npm.

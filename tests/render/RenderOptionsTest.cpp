@@ -57,6 +57,7 @@ TEST(RenderOptions, DefaultsAreTheModelersStartUp) {
     EXPECT_EQ(o.shardCount, 1);
     EXPECT_EQ(o.jobs, 1);
     EXPECT_FALSE(o.quiet);
+    EXPECT_FALSE(o.skipExisting);
     EXPECT_EQ(parsed.out + parsed.err, "");
 }
 
@@ -144,6 +145,16 @@ TEST(RenderOptions, GoodCommandLines) {
              EXPECT_EQ(o.pngPath, "a.png");
          }},
         {{"--obj", "only"}, [](const RenderOptions& o) { EXPECT_EQ(o.objPath, "only"); }},
+        {{"--png", "-", "--ray", "r.ray"}, // the standard output
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.pngPath, "-");
+             EXPECT_EQ(o.rayPath, "r.ray");
+         }},
+        {{"--animation", "0:9", "--gltf", "-", "--skip-existing"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.gltfPath, "-");
+             EXPECT_TRUE(o.skipExisting);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -171,6 +182,11 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
         {{"--quiet", "--jobs", "2"},
          "Error: nothing to write: give --png, --bmp, --ray, --gltf or --obj (see --help)"},
         {{"--png", "same", "--ray", "same"}, "Error: --png and --ray both name \"same\""},
+        {{"--png", "-", "--ray", "-"},
+         "Error: --png and --ray both name the standard output (-): one output at most may"},
+        {{"--obj", "-"},
+         "Error: --obj -: the standard output takes one file, and the materials of --obj is a "
+         "second one (give a file name)"},
         {{"--gltf", "same", "--obj", "same"}, "Error: --gltf and --obj both name \"same\""},
         {{"--obj", "a.obj", "--ray", "a.mtl"},
          "Error: --ray and the materials of --obj both name \"a.mtl\""},
@@ -261,9 +277,9 @@ TEST(RenderOptions, HelpIsTheManualAndVersionTheVersion) {
          {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n", "EXAMPLES\n", "EXIT STATUS\n"})
         EXPECT_NE(manual.find(section), std::string::npos) << section;
     // Every option of the synopsis is described.
-    for (const char* option :
-         {"--pose", "--size", "--style", "--quality", "--set", "--bmp", "--png", "--ray",
-          "--animation", "--shard", "--jobs", "--quiet", "-h, --help", "--version"})
+    for (const char* option : {"--pose", "--size", "--style", "--quality", "--set", "--bmp",
+                               "--png", "--ray", "--animation", "--shard", "--jobs", "--quiet",
+                               "--skip-existing", "-h, --help", "--version"})
         EXPECT_NE(manual.find("\n    " + std::string(option)), std::string::npos) << option;
 
     const Parsed version = parse({"--version"});
