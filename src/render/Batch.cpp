@@ -3,6 +3,7 @@
 #include "drawing/DrawSettings.h"
 #include "files/FileName.h"
 #include "render/HeadlessScene.h"
+#include "render/MemoryBudget.h"
 #include "render/OutputChecks.h"
 #include "render/Progress.h"
 #include "render/RenderOptions.h"
@@ -77,7 +78,7 @@ int runBatch(const RenderOptions& options) {
     const std::vector<int> todo = framesToRender(options, frames);
     if (todo.empty()) return 0;
     const int workers = std::min<int>(options.jobs, int(todo.size()));
-    if (!prepareOutputs(options, todo)) return 1;
+    if (!picturesFitInMemory(options, workers) || !prepareOutputs(options, todo)) return 1;
     int standardOutput = -1;
     if (!takeStandardOutput(options, standardOutput)) return 1;
 

@@ -7,6 +7,8 @@
 #include "render/OutputFormat.h"
 #include "render/RenderOptions.h"
 
+#include <GL/gl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +125,12 @@ public:
     const FrameContent* with(OutputSource source) {
         if (source == OutputSource::Picture && !content_.picture) {
             picture_ = scene_.drawPicture(options_.width, options_.height);
+            // The driver's own allocations fail quietly: the picture would be black.
+            if (glGetError() == GL_OUT_OF_MEMORY) {
+                std::fprintf(stderr, "Error: out of memory drawing a picture of %d x %d pixels\n",
+                             options_.width, options_.height);
+                return nullptr;
+            }
             content_.picture = &picture_;
         }
         if (source == OutputSource::Mesh && !content_.mesh) {

@@ -64,11 +64,22 @@ bool sendToParent(const WorkerPipes& pipes, const char* bytes, std::size_t size)
     return n == 1 && answer == '+';
 }
 
+bool needsPicture(const RenderOptions& options) {
+    for (const OutputFormat& format : outputFormats())
+        if (format.source == OutputSource::Picture && !(options.*format.path).empty()) return true;
+    return false;
+}
+
 // Renders the frames in this process, in a context of its own; calls done() after each.
 template <typename Done>
 Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
                      const std::vector<int>& frames, const WorkerPipes& pipes, Done done) {
-    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(options.width, options.height);
+    // The ray pass and the mesh depend on the picture's size only through the projection,
+    // which the frame sets from the size it is given: without a picture the surface is a
+    // pixel, not a picture's worth of memory.
+    const bool picture = needsPicture(options);
+    std::unique_ptr<OffscreenContext> gl =
+        OffscreenContext::create(picture ? options.width : 1, picture ? options.height : 1);
     if (!gl) return Outcome::Failed;
     scene.startContext(gl->width(), gl->height());
     const StandardOutputSink toParent = [&](const char* bytes, std::size_t size) {
@@ -83,6 +94,21 @@ Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
     return Outcome::Written;
 }
 
+// An allocation that fails where no frame of this program can catch it (a library's
+// exception ending in std::terminate, or its abort) still ends the worker with one line.
+[[noreturn]] void endOutOfMemory() {
+    static const char line[] = "Error: out of memory while drawing\n";
+    (void)!write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(1);
+}
+
+void endOnAbort(int) {
+    static const char line[] =
+        "Error: the drawing library gave up (it aborted), most often for lack of memory\n";
+    (void)!write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(1);
+}
+
 // Worker `w` of `workers` in its child process: renders every `workers`-th frame from the
 // w-th on, telling of each frame done and of its failure through its pipes, with its
 // stderr (and stdout, which only the parent's files may use) going to `errors`. Exits 0
@@ -93,13 +119,21 @@ Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
     dup2(errors, STDERR_FILENO);
     dup2(errors, STDOUT_FILENO);
     close(errors);
+    std::set_terminate(endOutOfMemory);
+    std::signal(SIGABRT, endOnAbort);
     std::vector<int> mine;
     for (size_t i = w; i < frames.size(); i += workers)
         mine.push_back(frames[i]);
-    const Outcome outcome = renderFrames(scene, options, mine, pipes, [&] {
-        const char done = '+';
-        (void)!write(pipes.channel, &done, 1);
-    });
+    Outcome outcome = Outcome::Failed;
+    try {
+        outcome = renderFrames(scene, options, mine, pipes, [&] {
+            const char done = '+';
+            (void)!write(pipes.channel, &done, 1);
+        });
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Error: out of memory drawing %d x %d pixels\n", options.width,
+                     options.height);
+    }
     if (outcome == Outcome::Failed) {
         const char failed = '!';
         (void)!write(pipes.channel, &failed, 1);

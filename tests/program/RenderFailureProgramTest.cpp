@@ -381,4 +381,69 @@ TEST(RenderFailure, AKilledWorkerStopsTheRunAndTheRunResumes) {
     EXPECT_TRUE(again.succeeded()) << again.describe();
     EXPECT_EQ(again.err, "");
 }
+// The limit on a worker's address space that a 16384 x 16384 picture does not fit in, but a
+// run of no picture does: what the driver takes (it grows with the processors, each of its
+// threads with a stack and an allocation arena) and a GiB.
+std::string addressSpaceLimit() {
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    return "--as=" + std::to_string((1280 + 144 * processors) * 1024L * 1024L);
+}
+
+// Pictures that cannot fit are refused before anything is drawn, with the need and the
+// limit; an allocation that fails anyway is one line too, never an abort.
+TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
+    auto none = [](const std::string&) {};
+    const RenderFailure cases[] = {
+        {"the address space of each worker",
+         [](const std::string& folder) { earlier(folder + "/big.png"); },
+         {"--size", "16384x16384", "--png", "big.png", "--ray", "big.ray"},
+         1,
+         "Error: --size 16384x16384 needs about ...",
+         {"prlimit", addressSpaceLimit()}},
+        {"the memory of all the workers together",
+         none,
+         {"--size", "16384x16384", "--animation", "0:200", "--jobs", "256", "--png", "f/f.png"},
+         1,
+         "Error: --size 16384x16384 with --jobs 201 needs about ..."},
+        // Past the estimate: the driver's heap runs out while the picture is drawn or read
+        // back (here, the buffer it is read into).
+        {"a heap too small for the picture",
+         none,
+         {"--size", "4096x4096", "--png", "heap.png"},
+         1,
+         "Error: ...",
+         {"prlimit", "--data=" + std::to_string(500L * 1024 * 1024)}},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+
+    TempDir folder("orvane-render-memory");
+    const RenderRun refused = runRenderer({"--size", "16384x16384", "--bmp", "big.bmp"},
+                                          folder.path(), {"prlimit", addressSpaceLimit()});
+    EXPECT_NE(refused.err.find("of address space in each worker process; the limit is "),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find(" GiB (RLIMIT_AS)\n"), std::string::npos) << refused.err;
+    const RenderRun all = runRenderer(
+        {"--size", "16384x16384", "--animation", "0:200", "--jobs", "256", "--png", "f/f.png"},
+        folder.path());
+    EXPECT_NE(all.err.find(" of memory for its pictures; the limit is "), std::string::npos)
+        << all.err;
+
+    // A run of no picture makes no picture's surface: under the same limit it is written,
+    // and its files are those of a run of any size with a picture.
+    const RenderRun meshes = runRenderer({"--size", "16384x16384", "--ray", "big/s.ray", "--gltf",
+                                          "big/s.glb", "--obj", "big/s.obj"},
+                                         folder.path(), {"prlimit", addressSpaceLimit()});
+    ASSERT_TRUE(meshes.succeeded()) << meshes.describe();
+    EXPECT_EQ(meshes.err, "");
+    ASSERT_TRUE(runRenderer({"--size", "200x100", "--ray", "small/s.ray", "--gltf", "small/s.glb",
+                             "--obj", "small/s.obj", "--png", "small/s.png"},
+                            folder.path())
+                    .succeeded());
+    for (const char* name : {"s.ray", "s.glb", "s.obj", "s.mtl"})
+        EXPECT_EQ(readFile(folder.path(std::string("big/") + name)),
+                  readFile(folder.path(std::string("small/") + name)))
+            << name;
+}
 } // namespace
