@@ -88,7 +88,10 @@ std::uint64_t pictureMemory(const RenderOptions& options) {
         const std::string& path = options.*format.path;
         if (format.source != OutputSource::Picture || path.empty()) continue;
         if (bytes == 0) bytes = pixels * (4 + 4 + 3); // colour, depth, read back
-        // An encoded picture is at most about its raw size.
+        // The encoder's row pointers and a few rows of its own, and the file itself where
+        // it is held until written (an encoded picture is at most about its raw size).
+        bytes +=
+            std::uint64_t(options.height) * sizeof(void*) + 4 * 4 * std::uint64_t(options.width);
         if (heldInMemory(outputFileName(options, path, options.shard))) bytes += pixels * 3;
     }
     return bytes;

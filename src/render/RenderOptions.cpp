@@ -165,9 +165,9 @@ bool distinctOutputs(const RenderOptions& options) {
                                   " both name the standard output (-): one output at most may");
             for (const OutputFormat& format : outputFormats())
                 if (format.companionPath && outputs[i].option == std::string(format.option))
-                    return refuse(std::string(format.option) +
-                                  " -: the standard output takes one file, and " +
-                                  format.companionOption + " is a second one (give a file name)");
+                    return refuse(std::string(format.option) + " -: " + format.format +
+                                  " comes with a second file, " + format.companionOption +
+                                  ", and the standard output takes one (give a file name)");
             continue;
         }
         if (outputs[i].path.back() == '/')

@@ -428,6 +428,12 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
     }
     report(true);
     endRelay();
+    for (Worker& worker : pool) // left when poll itself failed
+        if (worker.pid > 0) {
+            closeFd(worker.channel);
+            kill(worker.pid, SIGTERM);
+            ended(worker);
+        }
 
     if (workerDied) {
         std::vector<int> unwritten, ofTheDead;

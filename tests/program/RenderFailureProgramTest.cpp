@@ -28,8 +28,22 @@
 #include <string>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_ASAN 1
+#endif
+#endif
+
 namespace {
 namespace fs = std::filesystem;
+
+// The address sanitizer starts by reserving terabytes for its shadow memory, which no limit
+// on the address space or the heap allows: the renderer of that build cannot run under one.
+#if defined(ORVANE_ASAN) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
 
 void earlier(const std::string& path) {
     writeFile(path, "earlier");
@@ -393,6 +407,18 @@ std::string addressSpaceLimit() {
 // limit; an allocation that fails anyway is one line too, never an abort.
 TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
     auto none = [](const std::string&) {};
+    const RenderFailure all = {
+        "the memory of all the workers together",
+        none,
+        {"--size", "16384x16384", "--animation", "0:200", "--jobs", "256", "--png", "f/f.png"},
+        1,
+        "Error: --size 16384x16384 with --jobs 201 needs about ..."};
+    expectRenderFailure(all);
+    const RenderRun allRun = runRenderer(all.args, TempDir("orvane-render-memory").path());
+    EXPECT_NE(allRun.err.find(" of memory for its pictures; the limit is "), std::string::npos)
+        << allRun.err;
+    if (kSanitizerBuild) GTEST_SKIP() << "no limit on the address space or the heap";
+
     const RenderFailure cases[] = {
         {"the address space of each worker",
          [](const std::string& folder) { earlier(folder + "/big.png"); },
@@ -400,11 +426,6 @@ TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
          1,
          "Error: --size 16384x16384 needs about ...",
          {"prlimit", addressSpaceLimit()}},
-        {"the memory of all the workers together",
-         none,
-         {"--size", "16384x16384", "--animation", "0:200", "--jobs", "256", "--png", "f/f.png"},
-         1,
-         "Error: --size 16384x16384 with --jobs 201 needs about ..."},
         // Past the estimate: the driver's heap runs out while the picture is drawn or read
         // back (here, the buffer it is read into).
         {"a heap too small for the picture",
@@ -424,11 +445,6 @@ TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
               std::string::npos)
         << refused.err;
     EXPECT_NE(refused.err.find(" GiB (RLIMIT_AS)\n"), std::string::npos) << refused.err;
-    const RenderRun all = runRenderer(
-        {"--size", "16384x16384", "--animation", "0:200", "--jobs", "256", "--png", "f/f.png"},
-        folder.path());
-    EXPECT_NE(all.err.find(" of memory for its pictures; the limit is "), std::string::npos)
-        << all.err;
 
     // A run of no picture makes no picture's surface: under the same limit it is written,
     // and its files are those of a run of any size with a picture.

@@ -185,8 +185,8 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
         {{"--png", "-", "--ray", "-"},
          "Error: --png and --ray both name the standard output (-): one output at most may"},
         {{"--obj", "-"},
-         "Error: --obj -: the standard output takes one file, and the materials of --obj is a "
-         "second one (give a file name)"},
+         "Error: --obj -: Wavefront OBJ comes with a second file, the materials of --obj, and the "
+         "standard output takes one (give a file name)"},
         {{"--gltf", "same", "--obj", "same"}, "Error: --gltf and --obj both name \"same\""},
         {{"--obj", "a.obj", "--ray", "a.mtl"},
          "Error: --ray and the materials of --obj both name \"a.mtl\""},
