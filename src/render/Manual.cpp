@@ -34,9 +34,9 @@ DESCRIPTION
     way to an output are made first. An output that names the --pose file is refused.
 
     An output named - goes to the standard output: one frame's file, or the files of a
-    sequence one after another, the stream that ffmpeg -f image2pipe reads. One output at
-    most may be -, and nothing else is written there; ./- names a file called -. Any other
-    output of a sequence names files, never a device or a pipe.
+    sequence one after another, the stream that ffmpeg -f image2pipe reads, but not onto a
+    terminal. One output at most may be -, and nothing else is written there; ./- names a
+    file called -. Any other output of a sequence names files, never a device or a pipe.
 
 OPTIONS
     --pose FILE.pos

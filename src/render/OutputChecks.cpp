@@ -126,6 +126,14 @@ bool makeFolders(const std::string& path, std::vector<std::filesystem::path>& ma
 
 bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames) {
     const std::vector<Output> outputs = options.outputs();
+    for (const Output& output : outputs)
+        if (isStandardOutput(output.path) && isatty(STDOUT_FILENO)) {
+            std::fprintf(stderr,
+                         "Error: %s -: the standard output is a terminal; send it to a file or "
+                         "a program (> out, | ffmpeg ...)\n",
+                         output.option);
+            return false;
+        }
     if (options.animated)
         for (const Output& output : outputs)
             if (!isStandardOutput(output.path) && existsAsOtherThanAFile(output.path)) {

@@ -9,8 +9,8 @@ struct RenderOptions;
 // Refuses, before anything is read or made, an output that names the file of another
 // output or of the --pose input (by any name: "./", links, hard links), and a sequence
 // whose output is a device, a pipe or any other existing file that is not a regular one
-// (its frames would be numbered files beside it, in /dev for /dev/stdout). False after its
-// line on stderr.
+// (its frames would be numbered files beside it, in /dev for /dev/stdout), and a file for
+// the standard output when that is a terminal. False after its line on stderr.
 bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames);
 
 // Makes the folders missing on the way to the outputs, then tries every name this run will

@@ -296,6 +296,16 @@ TEST(RenderFailure, TheStandardOutputHoldsTheFilesAlone) {
         decodedFrames += !line.empty() && line[0] != '#';
     EXPECT_EQ(decodedFrames, 7) << decoded.output;
 
+    // A terminal would show the bytes as garbage: refused, as `script` gives it one.
+    std::string command;
+    for (const std::string& arg : rendererCommand({"--png", "-"}, folder.path()))
+        command += (command.empty() ? "" : " ") + arg;
+    const CommandResult terminal =
+        runCommand({"script", "-qec", command, "/dev/null"}, {"TERM=dumb"}, 60);
+    EXPECT_TRUE(terminal.status.exited && terminal.status.code == 1) << terminal.output;
+    EXPECT_EQ(terminal.output, "Error: --png -: the standard output is a terminal; send it to a "
+                               "file or a program (> out, | ffmpeg ...)\r\n");
+
     // A standard output that takes nothing: one line, and the frame's other file kept.
     for (const char* redirection : {"> /dev/full", "| true"}) {
         SCOPED_TRACE(redirection);
