@@ -54,12 +54,6 @@ std::vector<unsigned char> HeadlessScene::drawPicture(int width, int height) {
     return readFramePixels(width, height);
 }
 
-bool HeadlessScene::exportRay(const char* path, int width, int height) {
-    if (!beginRayFileQuietly(path)) return false;
-    view_->drawFrame(width, height, false); // every shape writes instead of drawing
-    return endRayFile();
-}
-
 void HeadlessScene::writeRay(std::FILE* out, int width, int height) {
     beginRayFileInto(out);
     view_->drawFrame(width, height, false);
