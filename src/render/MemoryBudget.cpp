@@ -59,12 +59,12 @@ bool cgroupRoom(std::uint64_t& room) {
 // The address space a worker takes before its first picture: the driver, its compiler, and
 // for each of its threads (one per processor unless LP_NUM_THREADS says otherwise, each
 // with a stack and an allocation arena) two of its kind's worth. Measured here: some 2.5
-// GiB with 15 processors, under 1 GiB with one thread.
+// GiB with 15 processors, 0.5 GiB with one thread; below that the driver fails.
 std::uint64_t driverAddressSpace() {
     long threads = sysconf(_SC_NPROCESSORS_ONLN);
     if (const char* asked = std::getenv("LP_NUM_THREADS")) threads = std::atol(asked);
     if (threads < 1) threads = 1;
-    return 256 * kMiB + std::uint64_t(threads) * 2 * 72 * kMiB;
+    return 448 * kMiB + std::uint64_t(threads) * 2 * 72 * kMiB;
 }
 
 bool heldInMemory(const std::string& path) {

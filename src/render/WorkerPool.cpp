@@ -96,9 +96,16 @@ Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
 
 // An allocation that fails where no frame of this program can catch it (a library's
 // exception ending in std::terminate, or its abort) still ends the worker with one line.
-[[noreturn]] void endOutOfMemory() {
-    static const char line[] = "Error: out of memory while drawing\n";
-    (void)!write(STDERR_FILENO, line, sizeof line - 1);
+[[noreturn]] void endOnTerminate() {
+    const char* line = "Error: a worker process failed: an exception that nothing caught\n";
+    try {
+        if (const std::exception_ptr thrown = std::current_exception())
+            std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        line = "Error: out of memory while drawing\n";
+    } catch (...) {
+    }
+    (void)!write(STDERR_FILENO, line, std::strlen(line));
     _exit(1);
 }
 
@@ -119,7 +126,7 @@ void endOnAbort(int) {
     dup2(errors, STDERR_FILENO);
     dup2(errors, STDOUT_FILENO);
     close(errors);
-    std::set_terminate(endOutOfMemory);
+    std::set_terminate(endOnTerminate);
     std::signal(SIGABRT, endOnAbort);
     std::vector<int> mine;
     for (size_t i = w; i < frames.size(); i += workers)
