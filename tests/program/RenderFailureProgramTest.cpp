@@ -381,11 +381,18 @@ TEST(RenderFailure, AKilledWorkerStopsTheRunAndTheRunResumes) {
     earlier(folder.path(".f-0199.png.orvane-Ab3dE9"));
     earlier(folder.path(".f-0199.ray.orvane-000000"));
     earlier(folder.path(".mine.png.orvane-Ab3dE9"));
+    // The frames whose files are all there (a frame cut short between its renames has one
+    // of them, and is rendered again).
     std::map<std::string, ino_t> before;
-    for (const std::string& name : entriesUnder(folder.path())) {
-        struct stat info;
-        ASSERT_EQ(stat(folder.path(name).c_str(), &info), 0);
-        before[name] = info.st_ino;
+    for (int frame = 0; frame <= 200; ++frame) {
+        if (missing.count(frame)) continue;
+        for (const char* type : {".png", ".ray"}) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f-%04d%s", frame, type);
+            struct stat info;
+            ASSERT_EQ(stat(folder.path(name).c_str(), &info), 0);
+            before[name] = info.st_ino;
+        }
     }
     std::vector<std::string> resumed = args;
     resumed.push_back("--skip-existing");
@@ -396,7 +403,6 @@ TEST(RenderFailure, AKilledWorkerStopsTheRunAndTheRunResumes) {
     EXPECT_EQ(entriesUnder(folder.path()).size(), 2u * 201 + 1);
     for (const auto& [name, inode] : before) {
         struct stat info;
-        if (name.find(".orvane-") != std::string::npos) continue;
         ASSERT_EQ(stat(folder.path(name).c_str(), &info), 0) << name;
         EXPECT_EQ(info.st_ino, inode) << name << " was written again";
     }
