@@ -96,6 +96,7 @@ bool inputKept(const RenderOptions& options, const std::vector<Output>& outputs,
     }
     return true;
 }
+
 // A named pipe is not tried: opening and closing it would end the reader's input.
 bool isPipe(const std::string& path) {
     struct stat info;
