@@ -10,9 +10,9 @@ ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-de
                        libcli11-dev libtinygltf-dev)
 # Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, the C
 # library's locale sources (a test builds a decimal-comma locale),
-# node (with npm) for the glTF validator, valgrind for the memcheck session; the tools the
-# documents' commands use (GNU parallel, ffmpeg, ImageMagick), and what makes and checks the
-# Debian package (dpkg-dev, lintian).
+# node (with npm) for the glTF validator, valgrind for the memcheck session, ffmpeg to read
+# the renderer's stream of pictures; the tools the documents' commands use (GNU parallel,
+# ffmpeg, ImageMagick), and what makes and checks the Debian package (dpkg-dev, lintian).
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
                       x11-utils locales nodejs valgrind parallel ffmpeg imagemagick dpkg-dev
                       lintian)

@@ -4,6 +4,7 @@
 #include "files/FileName.h"
 #include "render/Framing.h"
 #include "render/HeadlessScene.h"
+#include "render/MemoryBudget.h"
 #include "render/OutputChecks.h"
 #include "render/Progress.h"
 #include "render/RenderOptions.h"
@@ -11,9 +12,12 @@
 #include "render/WorkerPool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 std::string frameFileName(const std::string& path, int index) {
@@ -24,7 +28,7 @@ std::string frameFileName(const std::string& path, int index) {
 }
 
 std::string outputFileName(const RenderOptions& options, const std::string& path, int frame) {
-    return options.numbered() ? frameFileName(path, frame) : path;
+    return options.numbered() && path != kStandardOutputName ? frameFileName(path, frame) : path;
 }
 
 std::vector<int> framesOfShard(const RenderOptions& options) {
@@ -34,7 +38,32 @@ std::vector<int> framesOfShard(const RenderOptions& options) {
     return frames;
 }
 
+namespace {
+// The standard output for the frames' files alone: a descriptor of its own, while
+// descriptor 1 goes where stderr goes, so that nothing a library prints can get in among
+// them; -1 when no output is "-". False after a line on stderr if there is no standard
+// output to write.
+bool takeStandardOutput(const RenderOptions& options, int& own) {
+    bool wanted = false;
+    for (const RenderOptions::Output& output : options.outputs())
+        wanted |= output.path == kStandardOutputName;
+    own = wanted ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
+    if (wanted && own < 0) {
+        std::fprintf(stderr, "Error: couldn't write the standard output: %s\n",
+                     std::strerror(errno));
+        return false;
+    }
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    return true;
+}
+} // namespace
+
 int runBatch(const RenderOptions& options) {
+    const std::vector<int> frames = framesOfShard(options);
+    if (frames.empty()) return 0; // a shard beyond the end of a short sequence
+    if (!checkOutputs(options, frames)) return 1;
+
     HeadlessScene scene;
     if (!options.posePath.empty() && !scene.loadPose(options.posePath.c_str())) return 1;
     for (const RenderOptions::Setting& setting : options.settings)
@@ -46,20 +75,27 @@ int runBatch(const RenderOptions& options) {
     // A run without pictures makes no multisampled framebuffer.
     if (!options.bmpPath.empty() || !options.pngPath.empty()) scene.setLook(options.look);
 
-    const std::vector<int> frames = framesOfShard(options);
-    if (frames.empty()) return 0; // a shard beyond the end of a short sequence
     stopOnSignals();
-    if (!prepareOutputs(options, frames)) return 1;
+    // What a killed earlier run of these names left, before the frames left to do are
+    // counted.
+    removeTemporaries(options, frames);
+    const std::vector<int> todo = framesToRender(options, frames);
+    if (todo.empty()) return 0;
+    const int workers = std::min<int>(options.jobs, int(todo.size()));
+    if (!picturesFitInMemory(options, workers) || !prepareOutputs(options, todo)) return 1;
+    int standardOutput = -1;
+    if (!takeStandardOutput(options, standardOutput)) return 1;
     // Stopped while fitting, the workers below stop at once and say so.
     if (!setUpCamera(scene, options) && !stopSignal()) return 1;
 
-    const int workers = std::min<int>(options.jobs, int(frames.size()));
-    Progress progress(int(frames.size()), frames.size() > 1 && !options.quiet && isatty(2));
-    const Outcome outcome = renderInWorkers(scene, options, frames, workers, progress);
+    Progress progress(int(todo.size()), todo.size() > 1 && !options.quiet && isatty(2));
+    const Outcome outcome =
+        renderInWorkers(scene, options, todo, workers, progress, standardOutput);
     progress.endLine();
+    if (standardOutput >= 0) close(standardOutput);
     if (outcome == Outcome::Stopped) {
         std::fprintf(stderr, "Error: stopped by a signal after %d of %d frames\n", progress.done(),
-                     int(frames.size()));
+                     int(todo.size()));
         return 128 + (stopSignal() ? stopSignal() : SIGTERM);
     }
     return outcome == Outcome::Written ? 0 : 1;

@@ -7,26 +7,76 @@
 #include "render/OutputFormat.h"
 #include "render/RenderOptions.h"
 
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+// The file of an output named "-", gathered in memory for the standard output.
+class MemoryFile {
+public:
+    MemoryFile() : stream_(open_memstream(&data_, &size_)) {}
+    ~MemoryFile() {
+        if (stream_) std::fclose(stream_);
+        std::free(data_);
+    }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    std::FILE* stream() const { return stream_; }
+    // The whole content, once it is all there; false after a line on stderr.
+    bool finish() {
+        errno = 0;
+        const bool written = stream_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
+        const int error = errno ? errno : ENOMEM; // the only way a memory stream fails
+        if (stream_) std::fclose(stream_);
+        stream_ = nullptr;
+        if (!written)
+            std::fprintf(stderr, "Error: couldn't write the standard output: %s\n",
+                         std::strerror(error));
+        return written;
+    }
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};
+
 // The files of one output while they are written.
 struct OpenOutput {
     // A large file is megabytes, and each write call costs about as much as writing 4 KiB:
     // a stream into a file gets a large buffer. Declared first, it outlives the streams.
     std::vector<char> buffer;
-    std::unique_ptr<ReplacingFile> file;
-    std::unique_ptr<ReplacingFile> companion;
+    std::unique_ptr<ReplacingFile> file;      // null for the standard output
+    std::unique_ptr<MemoryFile> memory;       // the standard output's content
+    std::unique_ptr<ReplacingFile> companion; // null without one
     OutputStreams streams = {nullptr, "", nullptr, ""};
 
     // False after the line that says why.
     bool open(const std::string& name, const std::string& companionName) {
+        streams.name = name;
+        if (name == kStandardOutputName) {
+            memory.reset(new MemoryFile());
+            if (!memory->stream()) {
+                std::fprintf(stderr, "Error: couldn't write the standard output: %s\n",
+                             std::strerror(errno));
+                return false;
+            }
+            streams.file = memory->stream();
+            return true;
+        }
         file.reset(new ReplacingFile(name.c_str()));
         if (!file->stream()) return false;
         streams.file = file->stream();
-        streams.name = name;
         if (!companionName.empty()) {
             companion.reset(new ReplacingFile(companionName.c_str()));
             if (!companion->stream()) return false;
@@ -43,13 +93,20 @@ struct OpenOutput {
     }
 
     // Every write error shows here, before any file of the frame is put in place.
-    bool finish() { return file->finish() && (!companion || companion->finish()); }
+    bool finish() {
+        if (memory) return memory->finish();
+        return file->finish() && (!companion || companion->finish());
+    }
 };
 
-// Puts the finished outputs in place: first those written where they are (a device, a
-// pipe), whose write can still fail, then the replacements, which are renames. A companion
-// goes in before the file that names it.
-bool commitAll(std::vector<std::unique_ptr<OpenOutput>>& outputs) {
+// Puts the finished outputs in place: first the standard output and those written where
+// they are (a device, a pipe), whose write can still fail, then the replacements, which are
+// renames. A companion goes in before the file that names it.
+bool commitAll(std::vector<std::unique_ptr<OpenOutput>>& outputs,
+               const StandardOutputSink& toStandardOutput) {
+    for (std::unique_ptr<OpenOutput>& output : outputs)
+        if (output->memory && !toStandardOutput(output->memory->data(), output->memory->size()))
+            return false;
     for (const bool inPlace : {true, false})
         for (std::unique_ptr<OpenOutput>& output : outputs)
             for (ReplacingFile* file : {output->companion.get(), output->file.get()})
@@ -77,6 +134,12 @@ public:
         }
         if (source == OutputSource::Picture && !content_.picture) {
             picture_ = scene_.drawPicture(options_.width, options_.height);
+            // The driver's own allocations fail quietly: the picture would be black.
+            if (glGetError() == GL_OUT_OF_MEMORY) {
+                std::fprintf(stderr, "Error: out of memory drawing a picture of %d x %d pixels\n",
+                             options_.width, options_.height);
+                return nullptr;
+            }
             content_.picture = &picture_;
         }
         if (source == OutputSource::Mesh && !content_.mesh) {
@@ -110,14 +173,16 @@ void poseFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
 }
 } // namespace
 
-bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
+bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame,
+                const StandardOutputSink& toStandardOutput) {
     poseFrame(scene, options, frame);
     FrameSources sources(scene, options);
     // The pose before any drawing: a frame of the flap sets 19 controls as it draws. Then the
     // picture: the ray pass and the mesh capture leave the frame buffer changed.
     for (const OutputSource first : {OutputSource::Pose, OutputSource::Picture})
         for (const OutputFormat& format : outputFormats())
-            if (format.source == first && !(options.*format.path).empty()) sources.with(first);
+            if (format.source == first && !(options.*format.path).empty() && !sources.with(first))
+                return false;
     // All the frame's files are opened, then written, then finished, and only then put in
     // place: a failure of one leaves every other as it was.
     std::vector<std::unique_ptr<OpenOutput>> outputs;
@@ -139,5 +204,5 @@ bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
     }
     for (std::unique_ptr<OpenOutput>& output : outputs)
         if (!output->finish()) return false;
-    return commitAll(outputs);
+    return commitAll(outputs, toStandardOutput);
 }

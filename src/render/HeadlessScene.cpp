@@ -4,8 +4,8 @@
 #include "creature/CreatureView.h"
 #include "drawing/DrawSettings.h"
 #include "drawing/RayFile.h"
-#include "files/PositionFile.h"
 #include "files/FramePixels.h"
+#include "files/PositionFile.h"
 #include "render/FrameCapture.h"
 #include "render/MultisampledFramebuffer.h"
 #include "viewing/ModelerView.h"
@@ -149,12 +149,6 @@ std::vector<unsigned char> HeadlessScene::drawPicture(int width, int height) {
                 std::min(255u, (unsigned(pixels[k]) * 255 + alpha / 2) / alpha));
     }
     return pixels;
-}
-
-bool HeadlessScene::exportRay(const char* path, int width, int height) {
-    if (!beginRayFileQuietly(path)) return false;
-    view_->drawFrame(width, height, false); // every shape writes instead of drawing
-    return endRayFile();
 }
 
 void HeadlessScene::writeRay(std::FILE* out, int width, int height) {

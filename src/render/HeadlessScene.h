@@ -67,12 +67,9 @@ public:
     // One frame into the current GL context, read back as RGB rows, bottom row first; as
     // RGBA rows, the colour straight (not multiplied by alpha), for a transparent look.
     std::vector<unsigned char> drawPicture(int width, int height);
-    // One drawing pass with the ray file open, as "Save Raytracer File" makes it, in the
-    // current GL context, which it leaves unchanged. False after a line on stderr naming
-    // the file.
-    bool exportRay(const char* path, int width, int height);
-    // The same pass into a stream that the caller puts in place; a write error stays in the
-    // stream's flag.
+    // One drawing pass with the ray file open, as "Save Raytracer File" makes it, into a
+    // stream that the caller puts in place, in the current GL context, which it leaves
+    // unchanged. A write error stays in the stream's flag.
     void writeRay(std::FILE* out, int width, int height);
     // The triangles of one frame in model space, recorded from what the frame sends to the
     // current GL context. The picture in the context is cleared. False after a line on

@@ -17,6 +17,7 @@ SYNOPSIS
                   [--key FRAME=FILE.pos]... [--keys FILE]
                   [--interpolation smooth|linear|step]
                   [--animation FROM:TO[:STEP]] [--shard K/N] [--jobs N] [--quiet]
+                  [--skip-existing]
     orvane-render --help | --version
 
 DESCRIPTION
@@ -32,9 +33,15 @@ DESCRIPTION
     A position file saved by the modeler's "Save Position File" gives the very image that
     "Save Bitmap File" saves for it, and the very file that "Save Raytracer File" writes.
 
-    Every file is written under a temporary name beside its own and takes its name only once
-    it is complete: a run that fails leaves no partial file, and keeps an earlier file of
-    that name as it was. Folders missing on the way to an output are made first.
+    Every file is written under a temporary name beside its own, and a frame's files take
+    their names only once all of them are complete: a run that fails leaves no partial
+    file, and keeps the earlier files of those names as they were. Folders missing on the
+    way to an output are made first. An output that names the --pose file is refused.
+
+    An output named - goes to the standard output: one frame's file, or the files of a
+    sequence one after another, the stream that ffmpeg -f image2pipe reads, but not onto a
+    terminal. One output at most may be -, and nothing else is written there; ./- names a
+    file called -. Any other output of a sequence names files, never a device or a pipe.
 
 OPTIONS
     --pose FILE.pos
@@ -155,6 +162,11 @@ OPTIONS
         Render the frames in N worker processes at once, from 1 to 256 (default 1). The
         files are the same as with one.
 
+    --skip-existing
+        Render only the frames of which some output file is missing, as after a run that
+        was stopped or died part-way; the files that are there are kept as they are. Hidden
+        temporary files that a killed run left beside the outputs are removed in any case.
+
     --quiet
         Show no progress. Without it, a run of several frames shows on standard error, when
         that is a terminal, how many frames are done, how fast, and the time left.
@@ -209,13 +221,22 @@ EXAMPLES
 
         parallel orvane-render --animation 0:200 --shard {}/4 --png frames/fly.png ::: 0 1 2 3
 
+    The rest of a sequence that was stopped part-way:
+
+        orvane-render --animation 0:200 --png frames/fly.png --jobs 4 --skip-existing
+
+    Both cycles straight into a video, with no picture files, at 40 frames a second:
+
+        orvane-render --animation 0:200 --png - | ffmpeg -f image2pipe -framerate 40 -i - fly.mp4
+
 EXIT STATUS
     0
         Everything asked for was written.
 
     1
-        A position file could not be read, or a file could not be written, or an output
-        would be written over one of the run's inputs: the line on standard error names it.
+        A position file could not be read, a file could not be written, an output would be
+        written over one of the run's inputs, the pictures would not fit in the memory the
+        run may use, or a worker process died: the line on standard error says which.
 
     2
         The command line or a keys file was not understood: the line on standard error says

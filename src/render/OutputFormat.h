@@ -39,7 +39,7 @@ struct OutputStreams {
 // path in RenderOptions.
 struct OutputFormat {
     const char* option;               // "--png"
-    const char* format;               // "PNG"
+    const char* format;               // "PNG", for messages
     std::string RenderOptions::*path; // empty when not asked for
     OutputSource source;
     // A second file that the output's own names, beside it (an OBJ's materials), or nulls.

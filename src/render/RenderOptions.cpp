@@ -261,6 +261,18 @@ bool distinctOutputs(const RenderOptions& options) {
         return refuse(
             "nothing to write: give --png, --bmp, --ray, --gltf, --obj or --pos (see --help)");
     for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].path == kStandardOutputName) {
+            for (size_t j = 0; j < i; ++j)
+                if (outputs[j].path == kStandardOutputName)
+                    return refuse(std::string(outputs[j].option) + " and " + outputs[i].option +
+                                  " both name the standard output (-): one output at most may");
+            for (const OutputFormat& format : outputFormats())
+                if (format.companionPath && outputs[i].option == std::string(format.option))
+                    return refuse(std::string(format.option) + " -: " + format.format +
+                                  " comes with a second file, " + format.companionOption +
+                                  ", and the standard output takes one (give a file name)");
+            continue;
+        }
         if (outputs[i].path.back() == '/')
             return refuse(std::string(outputs[i].option) + " " + quoted(outputs[i].path) +
                           " names a folder, not a file");
@@ -344,6 +356,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("--quiet", options.quiet);
     app.add_flag("--fit", options.fit);
+    app.add_flag("--skip-existing", options.skipExisting);
 
     std::vector<const char*> argv;
     for (const std::string& arg : args)

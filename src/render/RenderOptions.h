@@ -37,8 +37,9 @@ struct RenderOptions {
     int animationStep = 1; // never 0; negative when counting down
     int shard = 0;         // render the frames whose index % shardCount == shard
     int shardCount = 1;
-    int jobs = 1;       // worker processes
-    bool quiet = false; // no progress line
+    int jobs = 1;              // worker processes
+    bool quiet = false;        // no progress line
+    bool skipExisting = false; // render only the frames whose outputs are not all there
 
     bool cameraGiven = false;     // --camera: set over the pose's camera
     double cameraElevation = 0;   // degrees
@@ -65,6 +66,9 @@ struct RenderOptions {
     // The files asked for, in the order of the options above, the OBJ's materials last.
     std::vector<Output> outputs() const;
 };
+
+// The output name that stands for the standard output.
+const char* const kStandardOutputName = "-";
 
 // The largest picture side: what the software renderer can draw (its largest viewport).
 const int kMaxPictureSide = 16384;

@@ -3,6 +3,8 @@
 #include "render/FrameWriter.h"
 #include "render/HeadlessScene.h"
 #include "render/OffscreenContext.h"
+#include "render/OutputChecks.h"
+#include "render/OutputFormat.h"
 #include "render/Progress.h"
 #include "render/RenderOptions.h"
 #include "render/Signals.h"
@@ -10,115 +12,282 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+// The worker's ends of its pipes to the parent.
+struct WorkerPipes {
+    int channel; // '+' for every frame done, '!' for a failure
+    int data;    // the standard output's file of each frame, after its length; -1 without
+    int reply;   // the parent's answer to each: '+' written, anything else not; -1 without
+};
+
+bool writeAll(int fd, const void* bytes, std::size_t size) {
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t written = write(fd, at, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
+            pollfd ready = {fd, POLLOUT, 0};
+            poll(&ready, 1, -1);
+            continue;
+        }
+        if (written <= 0) return false;
+        at += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+// Hands the frame's file to the parent and waits until it is on the standard output, so
+// that no other file of the frame goes in place before. The parent reports a failure.
+bool sendToParent(const WorkerPipes& pipes, const char* bytes, std::size_t size) {
+    const std::uint64_t length = size;
+    if (!writeAll(pipes.data, &length, sizeof length) || !writeAll(pipes.data, bytes, size))
+        return false;
+    char answer = 0;
+    ssize_t n;
+    while ((n = read(pipes.reply, &answer, 1)) < 0 && errno == EINTR) {
+    }
+    return n == 1 && answer == '+';
+}
+
+bool needsPicture(const RenderOptions& options) {
+    for (const OutputFormat& format : outputFormats())
+        if (format.source == OutputSource::Picture && !(options.*format.path).empty()) return true;
+    return false;
+}
+
 // Renders the frames in this process, in a context of its own; calls done() after each.
 template <typename Done>
 Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
-                     const std::vector<int>& frames, Done done) {
-    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(options.width, options.height);
+                     const std::vector<int>& frames, const WorkerPipes& pipes, Done done) {
+    // The ray pass and the mesh depend on the picture's size only through the projection,
+    // which the frame sets from the size it is given: without a picture the surface is a
+    // pixel, not a picture's worth of memory.
+    const bool picture = needsPicture(options);
+    std::unique_ptr<OffscreenContext> gl =
+        OffscreenContext::create(picture ? options.width : 1, picture ? options.height : 1);
     if (!gl) return Outcome::Failed;
     if (!scene.startContext(gl->width(), gl->height())) return Outcome::Failed;
+    const StandardOutputSink toParent = [&](const char* bytes, std::size_t size) {
+        return sendToParent(pipes, bytes, size);
+    };
     for (const int frame : frames) {
         if (stopSignal()) return Outcome::Stopped;
-        if (!writeFrame(scene, options, frame)) return Outcome::Failed;
+        if (!writeFrame(scene, options, frame, toParent))
+            return stopSignal() ? Outcome::Stopped : Outcome::Failed;
         done();
     }
     return Outcome::Written;
 }
 
+// An allocation that fails where no frame of this program can catch it (a library's
+// exception ending in std::terminate, or its abort) still ends the worker with one line.
+[[noreturn]] void endOnTerminate() {
+    const char* line = "Error: a worker process failed: an exception that nothing caught\n";
+    try {
+        if (const std::exception_ptr thrown = std::current_exception())
+            std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        line = "Error: out of memory while drawing\n";
+    } catch (...) {
+    }
+    (void)!write(STDERR_FILENO, line, std::strlen(line));
+    _exit(1);
+}
+
+void endOnAbort(int) {
+    static const char line[] =
+        "Error: the drawing library gave up (it aborted), most often for lack of memory\n";
+    (void)!write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(1);
+}
+
 // Worker `w` of `workers` in its child process: renders every `workers`-th frame from the
-// w-th on, telling of each frame done ('+') and of its failure ('!') through `channel`,
-// with its stderr going to `errors`. Exits 0 when all are written, 1 on a failure and 3
-// when stopped by a signal.
+// w-th on, telling of each frame done and of its failure through its pipes, with its
+// stderr (and stdout, which only the parent's files may use) going to `errors`. Exits 0
+// when all are written, 1 on a failure and 3 when stopped by a signal.
 [[noreturn]] void runWorker(HeadlessScene& scene, const RenderOptions& options,
-                            const std::vector<int>& frames, int w, int workers, int channel,
-                            int errors) {
+                            const std::vector<int>& frames, int w, int workers,
+                            const WorkerPipes& pipes, int errors) {
     dup2(errors, STDERR_FILENO);
+    dup2(errors, STDOUT_FILENO);
     close(errors);
+    std::set_terminate(endOnTerminate);
+    std::signal(SIGABRT, endOnAbort);
     std::vector<int> mine;
     for (size_t i = w; i < frames.size(); i += workers)
         mine.push_back(frames[i]);
-    const Outcome outcome = renderFrames(scene, options, mine, [&] {
-        const char done = '+';
-        (void)!write(channel, &done, 1);
-    });
+    Outcome outcome = Outcome::Failed;
+    try {
+        outcome = renderFrames(scene, options, mine, pipes, [&] {
+            const char done = '+';
+            (void)!write(pipes.channel, &done, 1);
+        });
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Error: out of memory drawing %d x %d pixels\n", options.width,
+                     options.height);
+    }
     if (outcome == Outcome::Failed) {
         const char failed = '!';
-        (void)!write(channel, &failed, 1);
+        (void)!write(pipes.channel, &failed, 1);
     }
     std::fflush(nullptr);
     _exit(outcome == Outcome::Written ? 0 : outcome == Outcome::Failed ? 1 : 3);
 }
 
-// Waits for every worker to end; false if one failed or was ended by a signal (which is
-// reported on a line of its own).
-bool reapWorkers(const std::vector<pid_t>& children, Progress& progress) {
-    bool succeeded = true;
-    for (const pid_t child : children) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 1) succeeded = false;
-        if (WIFSIGNALED(status)) {
-            progress.endLine();
-            std::fprintf(stderr, "Error: a worker process ended by signal %d\n", WTERMSIG(status));
-            succeeded = false;
-        }
+// "4, 8-11 and 20" for the frames given in order: runs of neighbours in the run's frames
+// (every N-th frame for a shard of N) as ranges.
+std::string framesText(const std::vector<int>& frames, int step) {
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < frames.size();) {
+        size_t end = i + 1;
+        while (end < frames.size() && frames[end] == frames[end - 1] + step)
+            ++end;
+        parts.push_back(std::to_string(frames[i]) +
+                        (end - i > 1 ? "-" + std::to_string(frames[end - 1]) : ""));
+        i = end;
     }
-    return succeeded;
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
+}
+
+// The parent's view of one worker.
+struct Worker {
+    pid_t pid = -1;
+    int channel = -1; // its '+' and '!'; -1 once it has ended
+    int data = -1;    // its frames' standard output; -1 without, or once closed
+    int reply = -1;   // the answers to them
+    std::vector<int> frames;
+    size_t done = 0; // frames[0..done) are written
+    int signal = 0;  // that ended it, if one did
+};
+
+void closeFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// Makes a pipe whose ends are closed in the programs the workers might start.
+bool makePipe(int fds[2]) {
+    return pipe2(fds, O_CLOEXEC) == 0;
 }
 } // namespace
 
-// Through one pipe a worker tells of every frame done ('+') and of its failure ('!'); its
-// stderr goes through another.
 Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
-                        const std::vector<int>& frames, int workers, Progress& progress) {
-    int channel[2], errors[2];
-    if (pipe(channel) != 0 || pipe(errors) != 0) {
+                        const std::vector<int>& frames, int workers, Progress& progress,
+                        int standardOutput) {
+    int errors[2];
+    if (!makePipe(errors)) {
         std::perror("Error: couldn't start the worker processes");
         return Outcome::Failed;
     }
+    const bool relaying = standardOutput >= 0;
+    // A pipe whose reader has gone (the standard output's, or a worker's) fails the write
+    // (EPIPE), which is reported, instead of the signal ending the writer.
+    std::signal(SIGPIPE, SIG_IGN);
     std::fflush(nullptr);
-    std::vector<pid_t> children;
+    std::vector<Worker> pool(workers);
+    bool failed = false;
     for (int w = 0; w < workers; ++w) {
+        int channel[2], data[2] = {-1, -1}, reply[2] = {-1, -1};
+        if (!makePipe(channel) || (relaying && (!makePipe(data) || !makePipe(reply)))) {
+            std::perror("Error: couldn't start a worker process");
+            failed = true;
+            pool.resize(w);
+            break;
+        }
         const pid_t child = fork();
         if (child < 0) {
             std::perror("Error: couldn't start a worker process");
+            for (int fd : {channel[0], channel[1], data[0], data[1], reply[0], reply[1]})
+                closeFd(fd);
+            failed = true;
+            pool.resize(w);
             break;
         }
         if (child == 0) {
-            close(channel[0]);
             close(errors[0]);
-            runWorker(scene, options, frames, w, workers, channel[1], errors[1]);
+            for (int other = 0; other < w; ++other)
+                for (int* fd : {&pool[other].channel, &pool[other].data, &pool[other].reply})
+                    closeFd(*fd);
+            closeFd(channel[0]);
+            closeFd(data[0]);
+            closeFd(reply[1]);
+            runWorker(scene, options, frames, w, workers, {channel[1], data[1], reply[0]},
+                      errors[1]);
         }
-        children.push_back(child);
+        close(channel[1]);
+        if (relaying) {
+            close(data[1]);
+            close(reply[0]);
+        }
+        Worker& worker = pool[w];
+        worker.pid = child;
+        worker.channel = channel[0];
+        worker.data = data[0];
+        worker.reply = reply[1];
+        for (size_t i = w; i < frames.size(); i += workers)
+            worker.frames.push_back(frames[i]);
     }
-    close(channel[1]);
     close(errors[1]);
 
-    bool failed = int(children.size()) < workers;
+    // The standard output takes the frames in order: the file of frames[next], from the
+    // worker that has it, byte by byte as it comes.
+    size_t next = 0;
+    std::uint64_t header = 0; // the length of the file being passed on
+    size_t headerRead = 0;
+    std::uint64_t left = 0; // its bytes still to come
+    auto inFile = [&] { return headerRead > 0; };
+    auto endRelay = [&] {
+        for (Worker& worker : pool) {
+            closeFd(worker.data);
+            closeFd(worker.reply);
+        }
+    };
+
     bool stopping = false;
+    bool reported = false; // the first problem is shown, and no other
+    bool workerDied = false;
     auto stopAll = [&] {
         if (stopping) return;
         stopping = true;
-        for (const pid_t child : children)
-            kill(child, SIGTERM);
+        for (const Worker& worker : pool)
+            if (worker.channel >= 0 && worker.pid > 0) kill(worker.pid, SIGTERM);
+        // A frame being passed on is finished first: the stream keeps whole files.
+        if (!inFile()) endRelay();
     };
     if (failed) stopAll();
+    auto problem = [&](const std::string& line) {
+        failed = true;
+        if (!reported) {
+            progress.endLine();
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        reported = true;
+        stopAll();
+    };
+
     // What the workers print, line by line. Their own problems begin with "Error: ": the
     // first is shown and stops the others. Any other line is a library's (Mesa's, asked for
     // with EGL_LOG_LEVEL, or warning of a driver it could not open and did without): passed
     // on as it is, it neither fails the run nor hides the problem that may follow it.
     std::string said;
-    bool reported = false;
     auto report = [&](bool whole) {
         std::string::size_type start = 0;
         while (start < said.size()) {
@@ -130,55 +299,173 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
             const std::string line = said.substr(start, end - start);
             start = end + 1;
             if (line.rfind("Error: ", 0) == 0) {
-                if (reported) continue;
-                progress.endLine();
-                reported = true;
-                failed = true;
-                stopAll();
+                problem(line);
             } else {
                 progress.makeRoom();
+                std::fprintf(stderr, "%s\n", line.c_str());
             }
-            std::fprintf(stderr, "%s\n", line.c_str());
         }
         said.erase(0, std::min(start, said.size()));
     };
-    pollfd watched[2] = {{channel[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
-    for (int open = 2; open > 0;) {
+
+    // A worker's channel ends when it does: it is reaped at once, and one killed stops the
+    // others now rather than when they are done.
+    auto ended = [&](Worker& worker) {
+        closeFd(worker.channel);
+        int status = 0;
+        while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        worker.pid = -1;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 1) failed = true;
+        if (WIFSIGNALED(status)) {
+            worker.signal = WTERMSIG(status);
+            workerDied = failed = true;
+            reported = true; // its line, naming the frames not written, comes at the end
+            stopAll();
+        }
+    };
+
+    auto relay = [&](Worker& worker) {
+        char bytes[1 << 16];
+        const size_t wanted = headerRead < sizeof header
+                                  ? sizeof header - headerRead
+                                  : size_t(std::min<std::uint64_t>(left, sizeof bytes));
+        const ssize_t n =
+            read(worker.data,
+                 headerRead < sizeof header ? reinterpret_cast<char*>(&header) + headerRead : bytes,
+                 wanted);
+        if (n < 0 && errno == EINTR) return;
+        if (n <= 0) { // it ended, part-way or not; its channel tells how
+            closeFd(worker.data);
+            headerRead = 0;
+            endRelay();
+            return;
+        }
+        if (headerRead < sizeof header) {
+            headerRead += size_t(n);
+            if (headerRead < sizeof header) return;
+            left = header;
+        } else {
+            errno = 0;
+            if (!writeAll(standardOutput, bytes, size_t(n))) {
+                const int error = errno ? errno : EIO;
+                problem(std::string("Error: couldn't write the standard output: ") +
+                        std::strerror(error));
+                headerRead = 0;
+                endRelay();
+                return;
+            }
+            left -= std::uint64_t(n);
+        }
+        if (left > 0) return;
+        const char written = '+';
+        (void)!write(worker.reply, &written, 1);
+        headerRead = 0;
+        ++next;
+        if (stopping) endRelay();
+    };
+
+    for (;;) {
         // A signal sent to this process alone: it may come while this is not waiting in
         // poll, but the workers' messages wake it soon after.
         if (stopSignal()) stopAll();
-        if (poll(watched, 2, -1) < 0) {
+        std::vector<pollfd> watched;
+        std::vector<Worker*> whose;
+        if (errors[0] >= 0) {
+            watched.push_back({errors[0], POLLIN, 0});
+            whose.push_back(nullptr);
+        }
+        for (Worker& worker : pool)
+            if (worker.channel >= 0) {
+                watched.push_back({worker.channel, POLLIN, 0});
+                whose.push_back(&worker);
+            }
+        const size_t channels = watched.size();
+        Worker* owner = relaying && next < frames.size() ? &pool[next % pool.size()] : nullptr;
+        if (owner && owner->data >= 0) {
+            watched.push_back({owner->data, POLLIN, 0});
+            whose.push_back(owner);
+        }
+        if (channels == 0) break;
+        if (poll(watched.data(), watched.size(), -1) < 0) {
             if (errno != EINTR) break;
             continue;
         }
-        for (pollfd& source : watched) {
-            if (source.fd < 0 || source.revents == 0) continue;
-            char bytes[512];
-            const ssize_t n = read(source.fd, bytes, sizeof bytes);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                close(source.fd);
-                source.fd = -1;
-                --open;
+        for (size_t i = 0; i < watched.size(); ++i) {
+            if (watched[i].revents == 0) continue;
+            if (i >= channels) {
+                relay(*whose[i]);
                 continue;
             }
-            if (source.fd == errors[0]) {
+            char bytes[512];
+            const ssize_t n = read(watched[i].fd, bytes, sizeof bytes);
+            if (n < 0 && errno == EINTR) continue;
+            if (!whose[i]) {
+                if (n <= 0) {
+                    closeFd(errors[0]);
+                    continue;
+                }
                 said.append(bytes, size_t(n));
                 report(false);
                 continue;
             }
-            for (ssize_t i = 0; i < n; ++i) {
-                if (bytes[i] == '+') progress.frameDone();
-                if (bytes[i] == '!') {
+            Worker& worker = *whose[i];
+            if (n <= 0) {
+                ended(worker);
+                continue;
+            }
+            for (ssize_t k = 0; k < n; ++k) {
+                if (bytes[k] == '+') {
+                    ++worker.done;
+                    progress.frameDone();
+                }
+                if (bytes[k] == '!') {
                     failed = true;
                     stopAll();
                 }
             }
         }
     }
+    if (errors[0] >= 0) {
+        // Every worker has ended; what they said last is still to be read.
+        char bytes[512];
+        for (ssize_t n; (n = read(errors[0], bytes, sizeof bytes)) > 0;)
+            said.append(bytes, size_t(n));
+        closeFd(errors[0]);
+    }
     report(true);
+    endRelay();
+    for (Worker& worker : pool) // left when poll itself failed
+        if (worker.pid > 0) {
+            closeFd(worker.channel);
+            kill(worker.pid, SIGTERM);
+            ended(worker);
+        }
 
-    if (!reapWorkers(children, progress)) failed = true;
+    if (workerDied) {
+        std::vector<int> unwritten, ofTheDead;
+        int signal = 0;
+        for (const Worker& worker : pool) {
+            const std::vector<int> notDone(worker.frames.begin() + worker.done,
+                                           worker.frames.end());
+            unwritten.insert(unwritten.end(), notDone.begin(), notDone.end());
+            if (worker.signal) {
+                signal = signal ? signal : worker.signal;
+                ofTheDead.insert(ofTheDead.end(), notDone.begin(), notDone.end());
+            }
+        }
+        std::sort(unwritten.begin(), unwritten.end());
+        removeTemporaries(options, ofTheDead);
+        progress.endLine();
+        std::string shard;
+        if (options.shardCount > 1)
+            shard = " of shard " + std::to_string(options.shard) + "/" +
+                    std::to_string(options.shardCount);
+        std::fprintf(stderr, "Error: a worker process ended by signal %d (%s); %s %s%s %s\n",
+                     signal, strsignal(signal), unwritten.size() == 1 ? "frame" : "frames",
+                     framesText(unwritten, options.shardCount).c_str(), shard.c_str(),
+                     unwritten.size() == 1 ? "was not written" : "were not written");
+    }
     if (failed) return Outcome::Failed;
     return stopSignal() || progress.done() < int(frames.size()) ? Outcome::Stopped
                                                                 : Outcome::Written;

@@ -336,3 +336,41 @@ TEST(ReplacingFile, NothingCommittedMeansNothingChanged) {
     EXPECT_FALSE(unnamed.commit());
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
+
+// In two steps, for files put in place together: finish() does all that can fail before the
+// target is touched, then commit() puts the content in place. A file written in place (a
+// device) can still fail at its commit; a replacement only renames.
+TEST(ReplacingFile, FinishLeavesTheTargetAsItWasUntilCommit) {
+    TempDir dir;
+    const std::string path = dir.path("kept.ray");
+    writeFile(path, "old\n");
+    {
+        ReplacingFile file(path.c_str());
+        ASSERT_TRUE(file.stream());
+        std::fputs("new\n", file.stream());
+        ASSERT_TRUE(file.finish());
+        EXPECT_FALSE(file.writesInPlace());
+        EXPECT_EQ(readFile(path), "old\n");
+        EXPECT_EQ(dir.names().size(), 2u) << "the finished temporary beside it";
+    } // abandoned after finishing
+    EXPECT_EQ(readFile(path), "old\n");
+    EXPECT_EQ(dir.names().size(), 1u);
+    {
+        ReplacingFile file(path.c_str());
+        std::fputs("new\n", file.stream());
+        ASSERT_TRUE(file.finish());
+        EXPECT_TRUE(file.commit());
+        EXPECT_FALSE(file.commit()) << "once only";
+    }
+    EXPECT_EQ(readFile(path), "new\n");
+    EXPECT_EQ(dir.names().size(), 1u);
+
+    ReplacingFile full("/dev/full");
+    ASSERT_TRUE(full.stream());
+    std::fputs("nowhere\n", full.stream());
+    ASSERT_TRUE(full.finish()); // held in memory: the device is written only now
+    EXPECT_TRUE(full.writesInPlace());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(full.commit());
+    EXPECT_TRUE(isOneLineNaming(testing::internal::GetCapturedStderr(), "/dev/full"));
+}

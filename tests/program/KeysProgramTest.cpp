@@ -173,8 +173,8 @@ TEST_F(Keys, RefusedKeysNameTheKeyAndWriteNothing) {
          {"--key", "0=walk/a.pos", "--key", "6=walk/f-0004.pos", "--png", "x.png", "--pos",
           "walk/f.pos"},
          1,
-         "Error: --key 6=walk/f-0004.pos: walk/f-0004.pos is also an output of the run (--pos "
-         "walk/f-0004.pos)"},
+         "Error: --pos walk/f-0004.pos is the position file of --key 6=walk/f-0004.pos, which "
+         "the run reads"},
         {"a frame's output over the keys file, by another name",
          [](const std::string& folder) {
              writeKeys(folder + "/walk");
@@ -182,13 +182,13 @@ TEST_F(Keys, RefusedKeysNameTheKeyAndWriteNothing) {
          },
          {"--keys", "walk/k-0001.txt", "--ray", "walk/../walk/k.txt"},
          1,
-         "Error: --keys: walk/k-0001.txt is also an output of the run (--ray "
-         "walk/../walk/k-0001.txt)"},
+         "Error: --ray walk/../walk/k-0001.txt is the --keys file walk/k-0001.txt, which the run "
+         "reads"},
         {"the output over the pose file",
          [camera](const std::string& folder) { writeFile(folder + "/p.pos", camera); },
          {"--pose", "p.pos", "--png", "x.png", "--pos", "p.pos"},
          1,
-         "Error: --pose: p.pos is also an output of the run (--pos p.pos)"},
+         "Error: --pos p.pos is the --pose file p.pos, which the run reads"},
     };
     for (const RenderFailure& c : cases)
         expectRenderFailure(c);

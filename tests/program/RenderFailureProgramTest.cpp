@@ -5,6 +5,7 @@
 
 #include "program/harness/Files.h"
 #include "program/harness/Image.h"
+#include "program/harness/Process.h"
 #include "program/harness/Renderer.h"
 #include "program/harness/Wait.h"
 #include "support/FileContents.h"
@@ -15,15 +16,74 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_ASAN 1
+#endif
+#endif
 
 namespace {
 namespace fs = std::filesystem;
 
+// The address sanitizer starts by reserving terabytes for its shadow memory, which no limit
+// on the address space or the heap allows: the renderer of that build cannot run under one.
+#if defined(ORVANE_ASAN) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 void earlier(const std::string& path) {
     writeFile(path, "earlier");
+}
+
+// A position file that the renderer reads: the start-up camera, "Tail" bent.
+const char* const kPose = "0.000000 0.000000 -20.000000 0.000000 0.000000 0.000000 0.000000\n"
+                          "9 30.000000\n";
+
+// The hidden temporaries a save leaves beside its file when it is killed.
+std::vector<std::string> temporariesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : entriesUnder(folder))
+        if (name.find(".orvane-") != std::string::npos) found.push_back(name);
+    return found;
+}
+
+// The frames a message lists ("4, 8-11 and 20"), one by one.
+std::set<int> framesListed(std::string text) {
+    for (char& c : text)
+        if (c == ',') c = ' ';
+    std::istringstream words(text);
+    std::set<int> frames;
+    for (std::string word; words >> word;) {
+        if (word == "and") continue;
+        const std::string::size_type dash = word.find('-');
+        const int first = std::stoi(word.substr(0, dash));
+        const int last = dash == std::string::npos ? first : std::stoi(word.substr(dash + 1));
+        for (int frame = first; frame <= last; ++frame)
+            frames.insert(frame);
+    }
+    return frames;
+}
+
+// The renderer's command under sh, its standard output sent by `redirection`.
+std::vector<std::string> shellRun(const std::string& redirection,
+                                  const std::vector<std::string>& args, const std::string& home) {
+    std::vector<std::string> argv = {"bash", "-c", "set -o pipefail; \"$@\" " + redirection, "run"};
+    for (const std::string& arg : rendererCommand(args, home))
+        argv.push_back(arg);
+    return argv;
 }
 
 // One output that cannot be written leaves every other output of the frame as it was: none
@@ -103,5 +163,318 @@ TEST(RenderFailure, EveryProblemIsOneLineWhateverTheNamesHold) {
     };
     for (const RenderFailure& c : cases)
         expectRenderFailure(c);
+}
+// The --pose file is read by every frame: an output that names it, by any name, is
+// refused before anything is read or written.
+TEST(RenderFailure, AnOutputThatIsTheInputIsRefusedFirst) {
+    auto pose = [](const std::string& name) {
+        return [name](const std::string& folder) {
+            fs::create_directories(fs::path(folder + "/" + name).parent_path());
+            writeFile(folder + "/" + name, kPose);
+        };
+    };
+    const RenderFailure cases[] = {
+        {"the same name with ./",
+         pose("in.pos"),
+         {"--pose", "in.pos", "--png", "x.png", "--ray", "./in.pos"},
+         1,
+         "Error: --ray ./in.pos is the --pose file in.pos, which the run reads"},
+        {"through a folder and back",
+         pose("sub/in.pos"),
+         {"--pose", "sub/in.pos", "--bmp", "sub/../sub/in.pos"},
+         1,
+         "Error: --bmp sub/../sub/in.pos is the --pose file sub/in.pos, which the run reads"},
+        {"a link to it",
+         [](const std::string& folder) {
+             writeFile(folder + "/in.pos", kPose);
+             fs::create_symlink("in.pos", folder + "/link.png");
+         },
+         {"--pose", "in.pos", "--png", "link.png"},
+         1,
+         "Error: --png link.png is the --pose file in.pos, which the run reads"},
+        {"a hard link of it",
+         [](const std::string& folder) {
+             writeFile(folder + "/in.pos", kPose);
+             fs::create_hard_link(folder + "/in.pos", folder + "/hard.glb");
+         },
+         {"--pose", "in.pos", "--gltf", "hard.glb"},
+         1,
+         "Error: --gltf hard.glb is the --pose file in.pos, which the run reads"},
+        {"one frame of a sequence",
+         pose("f-0002.ray"),
+         {"--pose", "f-0002.ray", "--animation", "0:3", "--ray", "f.ray"},
+         1,
+         "Error: --ray f-0002.ray is the --pose file f-0002.ray, which the run reads"},
+        {"the materials of a mesh",
+         pose("m.mtl"),
+         {"--pose", "m.mtl", "--obj", "m.obj"},
+         1,
+         "Error: the materials of --obj m.mtl is the --pose file m.mtl, which the run reads"},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+}
+
+// A sequence writes a file for each frame beside its output's name: a device, a pipe or a
+// folder there is refused (it would make /dev/stdout-0000.png and so on in /dev).
+TEST(RenderFailure, ASequenceOntoAnythingButAFileNameIsRefused) {
+    auto none = [](const std::string&) {};
+    const std::string tail =
+        " is not a regular file, and a sequence writes its frames as numbered files beside its "
+        "name (- is the standard output)";
+    const RenderFailure cases[] = {
+        {"the standard output's device",
+         none,
+         {"--animation", "0:3", "--png", "/dev/stdout"},
+         1,
+         "Error: --png /dev/stdout" + tail},
+        {"a full device",
+         none,
+         {"--animation", "0:3", "--ray", "/dev/full"},
+         1,
+         "Error: --ray /dev/full" + tail},
+        {"a named pipe",
+         [](const std::string& folder) { ASSERT_EQ(mkfifo((folder + "/p").c_str(), 0600), 0); },
+         {"--animation", "0:3", "--bmp", "f.bmp", "--png", "p"},
+         1,
+         "Error: --png p" + tail},
+        {"a folder",
+         [](const std::string& folder) { fs::create_directory(folder + "/frames"); },
+         {"--animation", "0:3", "--png", "frames"},
+         1,
+         "Error: --png frames" + tail},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+    EXPECT_FALSE(fs::exists("/dev/stdout-0000.png"));
+    EXPECT_FALSE(fs::exists("/dev/full-0000.ray"));
+}
+
+// "-" is the standard output: one frame's file, or a sequence's files one after another
+// (what `ffmpeg -f image2pipe` reads), and nothing else, not even what a library prints.
+TEST(RenderFailure, TheStandardOutputHoldsTheFilesAlone) {
+    TempDir folder("orvane-render-stdout");
+    auto render = [&](const std::vector<std::string>& args) {
+        const RenderRun run = runRenderer(args, folder.path(), {}, {"EGL_LOG_LEVEL=debug"});
+        EXPECT_TRUE(run.succeeded()) << run.describe();
+        EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+        return run.out;
+    };
+    ASSERT_TRUE(
+        render({"--size", "64x48", "--png", "one.png", "--bmp", "one.bmp", "--ray", "one.ray"})
+            .empty());
+    EXPECT_EQ(render({"--size", "64x48", "--png", "-"}), readFile(folder.path("one.png")));
+    EXPECT_EQ(render({"--size", "64x48", "--bmp", "-", "--ray", "two.ray"}),
+              readFile(folder.path("one.bmp")));
+    EXPECT_EQ(readFile(folder.path("two.ray")), readFile(folder.path("one.ray")));
+    EXPECT_EQ(render({"--size", "64x48", "--ray", "-"}), readFile(folder.path("one.ray")));
+    EXPECT_FALSE(fs::exists(folder.path("-"))); // not a file of that name
+
+    // Frames drawn by three workers come out in order.
+    const std::vector<std::string> sequence = {"--animation", "0:12:2", "--size",
+                                               "64x48",       "--jobs", "3"};
+    std::vector<std::string> args = sequence;
+    args.insert(args.end(), {"--png", "f/f.png"});
+    ASSERT_TRUE(render(args).empty());
+    std::string frames;
+    for (int i = 0; i < 7; ++i)
+        frames += readFile(folder.path("f/f-000" + std::to_string(i) + ".png"));
+    args = sequence;
+    args.insert(args.end(), {"--png", "-"});
+    const std::string stream = render(args);
+    EXPECT_EQ(stream, frames);
+    writeFile(folder.path("stream"), stream);
+    const CommandResult decoded =
+        runCommand({"ffmpeg", "-v", "error", "-f", "image2pipe", "-c:v", "png", "-i",
+                    folder.path("stream"), "-f", "framemd5", "-"},
+                   {}, 60);
+    ASSERT_TRUE(decoded.status.exited && decoded.status.code == 0) << decoded.output;
+    int decodedFrames = 0;
+    std::istringstream lines(decoded.output);
+    for (std::string line; std::getline(lines, line);)
+        decodedFrames += !line.empty() && line[0] != '#';
+    EXPECT_EQ(decodedFrames, 7) << decoded.output;
+
+    // A terminal would show the bytes as garbage: refused, as `script` gives it one.
+    std::string command;
+    for (const std::string& arg : rendererCommand({"--png", "-"}, folder.path()))
+        command += (command.empty() ? "" : " ") + arg;
+    const CommandResult terminal =
+        runCommand({"script", "-qec", command, "/dev/null"}, {"TERM=dumb"}, 60);
+    EXPECT_TRUE(terminal.status.exited && terminal.status.code == 1) << terminal.output;
+    EXPECT_EQ(terminal.output, "Error: --png -: the standard output is a terminal; send it to a "
+                               "file or a program (> out, | ffmpeg ...)\r\n");
+
+    // A standard output that takes nothing: one line, and the frame's other file kept.
+    for (const char* redirection : {"> /dev/full", "| true"}) {
+        SCOPED_TRACE(redirection);
+        earlier(folder.path("kept.ray"));
+        const CommandResult failed = runCommand(
+            shellRun(redirection, {"--size", "400x400", "--bmp", "-", "--ray", "kept.ray"},
+                     folder.path()),
+            {}, 60);
+        EXPECT_TRUE(failed.status.exited && failed.status.code == 1) << failed.status.describe();
+        EXPECT_EQ(failed.output,
+                  std::string("Error: couldn't write the standard output: ") +
+                      (redirection[0] == '>' ? "No space left on device\n" : "Broken pipe\n"));
+        EXPECT_EQ(readFile(folder.path("kept.ray")), "earlier");
+        EXPECT_EQ(temporariesIn(folder.path()), std::vector<std::string>{});
+    }
+}
+
+// A worker killed part-way: the others stop at once instead of rendering their share, its
+// hidden temporaries go, and the one line names exactly the frames missing. A run of the
+// same command with --skip-existing removes what a killed run left behind and renders just
+// those frames, leaving the files that are there untouched.
+TEST(RenderFailure, AKilledWorkerStopsTheRunAndTheRunResumes) {
+    TempDir folder("orvane-render-killed");
+    const std::vector<std::string> args = {"--animation", "0:200", "--quality", "high",   "--png",
+                                           "f.png",       "--ray", "f.ray",     "--jobs", "3"};
+    LaunchOptions launch;
+    launch.workDir = folder.path();
+    launch.stderrPath = folder.path("../" + fs::path(folder.path()).filename().string() + ".err");
+    Process process(rendererCommand(args, folder.path()), launch);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder.path("f-0001.png")); }, 60));
+    // The renderer runs under env, which execs it; its children are the workers.
+    std::ifstream children("/proc/" + std::to_string(process.pid()) + "/task/" +
+                           std::to_string(process.pid()) + "/children");
+    std::vector<pid_t> workers;
+    for (pid_t pid; children >> pid;)
+        workers.push_back(pid);
+    ASSERT_EQ(workers.size(), 3u);
+    ASSERT_EQ(kill(workers[1], SIGKILL), 0);
+    const std::optional<ExitStatus> status = process.waitForExit(60);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited && status->code == 1) << status->describe();
+    const std::string err = readFile(launch.stderrPath);
+    fs::remove(launch.stderrPath);
+
+    std::set<int> missing;
+    for (int frame = 0; frame <= 200; ++frame) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f-%04d", frame);
+        const bool png = fs::exists(folder.path(std::string(name) + ".png"));
+        const bool ray = fs::exists(folder.path(std::string(name) + ".ray"));
+        if (png && ray) {
+            std::string error;
+            EXPECT_TRUE(readPng(folder.path(std::string(name) + ".png"), error)) << error;
+        } else {
+            missing.insert(frame);
+        }
+    }
+    // The two others finished the frame they were drawing, and began no other.
+    EXPECT_GT(missing.size(), 150u);
+    const std::string start = "Error: a worker process ended by signal 9 (Killed); frames ";
+    const std::string end = " were not written\n";
+    ASSERT_EQ(err.rfind(start, 0), 0u) << err;
+    ASSERT_GT(err.size(), start.size() + end.size());
+    ASSERT_EQ(err.compare(err.size() - end.size(), end.size(), end), 0) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(framesListed(err.substr(start.size(), err.size() - start.size() - end.size())),
+              missing)
+        << err;
+    EXPECT_EQ(temporariesIn(folder.path()), std::vector<std::string>{});
+
+    // What a run killed outright (the parent too) leaves: temporaries of its names, which
+    // go, and one of another file's, which stays.
+    earlier(folder.path(".f-0199.png.orvane-Ab3dE9"));
+    earlier(folder.path(".f-0199.ray.orvane-000000"));
+    earlier(folder.path(".mine.png.orvane-Ab3dE9"));
+    // The frames whose files are all there (a frame cut short between its renames has one
+    // of them, and is rendered again).
+    std::map<std::string, ino_t> before;
+    for (int frame = 0; frame <= 200; ++frame) {
+        if (missing.count(frame)) continue;
+        for (const char* type : {".png", ".ray"}) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f-%04d%s", frame, type);
+            struct stat info;
+            ASSERT_EQ(stat(folder.path(name).c_str(), &info), 0);
+            before[name] = info.st_ino;
+        }
+    }
+    std::vector<std::string> resumed = args;
+    resumed.push_back("--skip-existing");
+    const RenderRun run = runRenderer(resumed, folder.path());
+    ASSERT_TRUE(run.succeeded()) << run.describe();
+    EXPECT_EQ(run.err + run.out, "");
+    EXPECT_EQ(temporariesIn(folder.path()), std::vector<std::string>{".mine.png.orvane-Ab3dE9"});
+    EXPECT_EQ(entriesUnder(folder.path()).size(), 2u * 201 + 1);
+    for (const auto& [name, inode] : before) {
+        struct stat info;
+        ASSERT_EQ(stat(folder.path(name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_ino, inode) << name << " was written again";
+    }
+    // Everything there: nothing to do.
+    const RenderRun again = runRenderer(resumed, folder.path());
+    EXPECT_TRUE(again.succeeded()) << again.describe();
+    EXPECT_EQ(again.err, "");
+}
+// The limit on a worker's address space that a 16384 x 16384 picture does not fit in, but a
+// run of no picture does: what the driver takes (it grows with the processors, each of its
+// threads with a stack and an allocation arena) and a GiB.
+std::string addressSpaceLimit() {
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    return "--as=" + std::to_string((1280 + 144 * processors) * 1024L * 1024L);
+}
+
+// Pictures that cannot fit are refused before anything is drawn, with the need and the
+// limit; an allocation that fails anyway is one line too, never an abort.
+TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
+    auto none = [](const std::string&) {};
+    const RenderFailure all = {
+        "the memory of all the workers together",
+        none,
+        {"--size", "16384x16384", "--animation", "0:200", "--jobs", "256", "--png", "f/f.png"},
+        1,
+        "Error: --size 16384x16384 with --jobs 201 needs about ..."};
+    expectRenderFailure(all);
+    const RenderRun allRun = runRenderer(all.args, TempDir("orvane-render-memory").path());
+    EXPECT_NE(allRun.err.find(" of memory for its pictures; the limit is "), std::string::npos)
+        << allRun.err;
+    if (kSanitizerBuild) GTEST_SKIP() << "no limit on the address space or the heap";
+
+    const RenderFailure cases[] = {
+        {"the address space of each worker",
+         [](const std::string& folder) { earlier(folder + "/big.png"); },
+         {"--size", "16384x16384", "--png", "big.png", "--ray", "big.ray"},
+         1,
+         "Error: --size 16384x16384 needs about ...",
+         {"prlimit", addressSpaceLimit()}},
+        // Past the estimate: the driver's heap runs out while the picture is drawn or read
+        // back (here, the buffer it is read into).
+        {"a heap too small for the picture",
+         none,
+         {"--size", "4096x4096", "--png", "heap.png"},
+         1,
+         "Error: ...",
+         {"prlimit", "--data=" + std::to_string(500L * 1024 * 1024)}},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+
+    TempDir folder("orvane-render-memory");
+    const RenderRun refused = runRenderer({"--size", "16384x16384", "--bmp", "big.bmp"},
+                                          folder.path(), {"prlimit", addressSpaceLimit()});
+    EXPECT_NE(refused.err.find("of address space in each worker process; the limit is "),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find(" GiB (RLIMIT_AS)\n"), std::string::npos) << refused.err;
+
+    // A run of no picture makes no picture's surface: under the same limit it is written,
+    // and its files are those of a run of any size with a picture.
+    const RenderRun meshes = runRenderer({"--size", "16384x16384", "--ray", "big/s.ray", "--gltf",
+                                          "big/s.glb", "--obj", "big/s.obj"},
+                                         folder.path(), {"prlimit", addressSpaceLimit()});
+    ASSERT_TRUE(meshes.succeeded()) << meshes.describe();
+    EXPECT_EQ(meshes.err, "");
+    ASSERT_TRUE(runRenderer({"--size", "200x100", "--ray", "small/s.ray", "--gltf", "small/s.glb",
+                             "--obj", "small/s.obj", "--png", "small/s.png"},
+                            folder.path())
+                    .succeeded());
+    for (const char* name : {"s.ray", "s.glb", "s.obj", "s.mtl"})
+        EXPECT_EQ(readFile(folder.path(std::string("big/") + name)),
+                  readFile(folder.path(std::string("small/") + name)))
+            << name;
 }
 } // namespace

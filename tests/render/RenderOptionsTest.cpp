@@ -73,6 +73,7 @@ TEST(RenderOptions, DefaultsAreTheModelersStartUp) {
     EXPECT_EQ(o.look.samples, 1);
     EXPECT_FALSE(o.look.backgroundGiven); // the modeler's own black, untouched
     EXPECT_FALSE(o.look.transparent);
+    EXPECT_FALSE(o.skipExisting);
     EXPECT_EQ(parsed.out + parsed.err, "");
 }
 
@@ -215,6 +216,16 @@ TEST(RenderOptions, GoodCommandLines) {
              EXPECT_TRUE(o.look.backgroundGiven);
              EXPECT_TRUE(o.look.transparent);
          }},
+        {{"--png", "-", "--ray", "r.ray"}, // the standard output
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.pngPath, "-");
+             EXPECT_EQ(o.rayPath, "r.ray");
+         }},
+        {{"--animation", "0:9", "--gltf", "-", "--skip-existing"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.gltfPath, "-");
+             EXPECT_TRUE(o.skipExisting);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -262,6 +273,11 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
         {{"--quiet", "--jobs", "2"},
          "Error: nothing to write: give --png, --bmp, --ray, --gltf, --obj or --pos (see --help)"},
         {{"--png", "same", "--ray", "same"}, "Error: --png and --ray both name \"same\""},
+        {{"--png", "-", "--ray", "-"},
+         "Error: --png and --ray both name the standard output (-): one output at most may"},
+        {{"--obj", "-"},
+         "Error: --obj -: Wavefront OBJ comes with a second file, the materials of --obj, and the "
+         "standard output takes one (give a file name)"},
         {{"--gltf", "same", "--obj", "same"}, "Error: --gltf and --obj both name \"same\""},
         {{"--obj", "a.obj", "--ray", "a.mtl"},
          "Error: --ray and the materials of --obj both name \"a.mtl\""},
@@ -393,7 +409,7 @@ TEST(RenderOptions, HelpIsTheManualAndVersionTheVersion) {
     for (const char* option :
          {"--pose", "--size", "--style", "--quality", "--set", "--bmp", "--png", "--ray", "--pos",
           "--key", "--keys", "--interpolation", "--animation", "--shard", "--jobs", "--quiet",
-          "--camera", "--fit", "--samples", "--background", "-h, --help", "--version"})
+          "--camera", "--fit", "--samples", "--background", "--skip-existing", "-h, --help", "--version"})
         EXPECT_NE(manual.find("\n    " + std::string(option)), std::string::npos) << option;
 
     const Parsed version = parse({"--version"});
