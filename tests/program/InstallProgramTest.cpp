@@ -173,5 +173,11 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
         EXPECT_EQ(icon->height, size);
         EXPECT_GT(icon->width * icon->height - icon->count(Rgb{0, 0, 0}), size * size / 10)
             << name << " shows almost nothing";
+        // Drawn on a transparent background: the PNG's colour type (byte 25 of the file, in its
+        // header) is 6, RGB with alpha.
+        const std::string bytes =
+            readFile(prefix.path("share/icons/hicolor/" + name + "/apps/orvane-modeler.png"));
+        ASSERT_GT(bytes.size(), 25u);
+        EXPECT_EQ(int(bytes[25]), 6) << name << " has no alpha";
     }
 }
