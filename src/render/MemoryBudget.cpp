@@ -87,7 +87,17 @@ std::uint64_t pictureMemory(const RenderOptions& options) {
     for (const OutputFormat& format : outputFormats()) {
         const std::string& path = options.*format.path;
         if (format.source != OutputSource::Picture || path.empty()) continue;
-        if (bytes == 0) bytes = pixels * (4 + 4 + 3); // colour, depth, read back
+        if (bytes == 0) {
+            bytes = pixels * (4 + 4 + 4); // colour, depth, read back
+            // Smoothed edges: the frame drawn into multisampled buffers (of at most 4
+            // samples, at twice the width and height for 8 and 16), then into the
+            // single-sampled ones that average it down.
+            const int samples = options.look.samples;
+            if (samples > 1) {
+                const std::uint64_t scale = samples > 4 ? 2 : 1;
+                bytes += pixels * scale * scale * (4 * (4 + 4) + 2 * (4 + 4));
+            }
+        }
         // The encoder's row pointers and a few rows of its own, and the file itself where
         // it is held until written (an encoded picture is at most about its raw size).
         bytes +=
