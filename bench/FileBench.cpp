@@ -3,11 +3,13 @@
 
 #include "BenchScene.h"
 
+#include "app/Controls.h"
+#include "app/Posing.h"
 #include "creature/CreatureView.h"
 #include "drawing/RayFile.h"
 #include "files/Bmp.h"
-#include "files/PositionFile.h"
 #include "files/FramePixels.h"
+#include "files/PositionFile.h"
 #include "support/FileContents.h"
 
 #include <FL/gl.h>
@@ -130,11 +132,11 @@ BENCHMARK(Snapshot)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond
 
 void SavePositionFile(benchmark::State& state) {
     const std::string path = scratchFolder() + "/pose.pos", floorPath = path + ".floor";
-    writePositionFile(path.c_str(), *view().camera);
+    writePositionFile(path.c_str(), positionOf(*view().camera));
     const std::string bytes = readFile(path);
     Paired times;
     for (auto _ : state) {
-        times.program(state, [&] { writePositionFile(path.c_str(), *view().camera); });
+        times.program(state, [&] { writePositionFile(path.c_str(), positionOf(*view().camera)); });
         times.floor([&] { writeAndSync(floorPath, bytes); });
     }
     times.report(state);
@@ -144,12 +146,16 @@ BENCHMARK(SavePositionFile)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMil
 
 void OpenPositionFile(benchmark::State& state) {
     const std::string path = scratchFolder() + "/pose.pos";
-    writePositionFile(path.c_str(), *view().camera);
+    writePositionFile(path.c_str(), positionOf(*view().camera));
     std::string bytes;
     bytes.reserve(readFile(path).size());
     Paired times;
     for (auto _ : state) {
-        times.program(state, [&] { readPositionFile(path.c_str(), *view().camera); });
+        times.program(state, [&] {
+            Position position;
+            readPositionFile(path.c_str(), control::Count, position);
+            applyPosition(position, *view().camera);
+        });
         times.floor([&] { readWhole(path, bytes); });
     }
     times.report(state);

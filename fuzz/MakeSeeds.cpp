@@ -4,6 +4,7 @@
 
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
+#include "app/Posing.h"
 #include "files/Bmp.h"
 #include "files/PositionFile.h"
 #include "support/FileContents.h"
@@ -60,7 +61,7 @@ bool bmpSeeds(const std::string& dir) {
 bool posSeeds(const std::string& dir) {
     ModelerApplication* app = ModelerApplication::Get();
     OrbitCamera camera;
-    bool ok = writePositionFile((dir + "/new.pos").c_str(), camera);
+    bool ok = writePositionFile((dir + "/new.pos").c_str(), positionOf(camera));
 
     camera.setElevation(-0.5f);
     camera.setAzimuth(1.25f);
@@ -69,7 +70,7 @@ bool posSeeds(const std::string& dir) {
     camera.setLookAt(Vector3(1, -2, 3.5f));
     for (int i = 0; i < app->ControlCount(); ++i)
         app->WriteControl(i, 0.5 * i - 3);
-    ok = writePositionFile((dir + "/posed.pos").c_str(), camera) && ok;
+    ok = writePositionFile((dir + "/posed.pos").c_str(), positionOf(camera)) && ok;
 
     ok = writeSeed(dir + "/camera-only.pos", "0.3 1.5 -12 0.25 1 -2 3\n") && ok;
     ok = writeSeed(dir + "/some-controls.pos",

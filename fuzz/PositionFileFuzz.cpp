@@ -1,65 +1,34 @@
-// readPositionFile on arbitrary text, with the real control table behind it. Besides the
-// sanitizers' findings, two promises of the reader are checked on every input: a file it
-// does not take changes nothing, and a file it takes leaves only finite numbers in the
-// camera and the controls (a saved file could not be read back otherwise).
+// readPositionFile on arbitrary text. Besides the sanitizers' findings, two promises of the
+// reader are checked on every input: a file it does not take leaves the position as it was,
+// and a file it takes gives only finite numbers and indices of controls (a saved file could
+// not be read back otherwise). The reader needs nothing of the program's: no application,
+// no windows, no display.
 
 #include "FuzzFile.h"
 #include "app/Controls.h"
-#include "app/ModelerApplication.h"
 #include "files/PositionFile.h"
-#include "support/ModelerSetup.h"
-#include "viewing/OrbitCamera.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <vector>
-
-namespace {
-std::vector<double> state(const OrbitCamera& camera) {
-    const Vector3 at = camera.getLookAt();
-    std::vector<double> values = {camera.getElevation(),
-                                  camera.getAzimuth(),
-                                  camera.getDolly(),
-                                  camera.getTwist(),
-                                  at.x,
-                                  at.y,
-                                  at.z};
-    ModelerApplication* app = ModelerApplication::Get();
-    for (int i = 0; i < app->ControlCount(); ++i)
-        values.push_back(app->ReadControl(i));
-    return values;
-}
-
-// Equal, treating two NaNs as equal: "nothing changed" is about the bits that were there.
-bool same(const std::vector<double>& a, const std::vector<double>& b) {
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
-    return a.size() == b.size();
-}
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The controls as the offscreen renderer holds them, without windows: no display needed.
-    setUpControlsOnly();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzFile file;
-    ModelerApplication* app = ModelerApplication::Get();
-    const ControlSpec* controls = modelerSetup::controlTable();
-    for (int i = 0; i < control::Count; ++i)
-        app->WriteControl(i, controls[i].value);
-    OrbitCamera camera;
-    const std::vector<double> before = state(camera);
-
-    const PositionRead result = readPositionFile(file.hold(data, size), camera);
-    const std::vector<double> after = state(camera);
+    const Position before{0.25f, -3.5f, 7, 1, Vector3(2, 4, 8), {{3, 9.5}}};
+    Position position = before;
+    const PositionRead result = readPositionFile(file.hold(data, size), control::Count, position);
     if (result != PositionRead::Read) {
-        if (!same(before, after)) std::abort();
+        const bool untouched =
+            position.elevation == before.elevation && position.azimuth == before.azimuth &&
+            position.dolly == before.dolly && position.twist == before.twist &&
+            position.lookAt.x == before.lookAt.x && position.lookAt.y == before.lookAt.y &&
+            position.lookAt.z == before.lookAt.z && position.controls == before.controls;
+        if (!untouched) std::abort();
         return 0;
     }
-    for (double value : after)
-        if (!std::isfinite(value)) std::abort();
+    for (const float number : {position.elevation, position.azimuth, position.dolly, position.twist,
+                               position.lookAt.x, position.lookAt.y, position.lookAt.z})
+        if (!std::isfinite(number)) std::abort();
+    for (const auto& [index, value] : position.controls)
+        if (index < 0 || index >= control::Count || !std::isfinite(value)) std::abort();
     return 0;
 }

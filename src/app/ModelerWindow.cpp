@@ -1,6 +1,7 @@
 #include "app/ModelerWindow.h"
 
 #include "app/ModelerApplication.h"
+#include "app/Posing.h"
 #include "drawing/DrawSettings.h"
 #include "drawing/RayFile.h"
 #include "files/PositionFile.h"
@@ -216,16 +217,19 @@ void ModelerWindow::saveBitmapFile() {
 void ModelerWindow::savePositionFile() {
     const char* path = fl_file_chooser("Save .pos File", "*.pos", nullptr, 0);
     if (!path) return;
-    if (!writePositionFile(path, *view->camera))
+    if (!writePositionFile(path, positionOf(*view->camera)))
         alertAbout("Could not write the position file \"%s\".", path);
 }
 
 void ModelerWindow::openPositionFile() {
     const char* path = fl_file_chooser("Open .pos File", "*.pos", nullptr, 0);
     if (!path) return;
-    const PositionRead result = readPositionFile(path, *view->camera);
+    Position position;
+    const PositionRead result =
+        readPositionFile(path, ModelerApplication::Get()->ControlCount(), position);
     // A file that cannot be opened changes nothing, so there is nothing new to draw.
     if (result == PositionRead::Unreadable) return;
+    if (result == PositionRead::Read) applyPosition(position, *view->camera);
     view->redraw();
     if (result == PositionRead::NotPositionFile)
         alertAbout("Could not open \"%s\": it is not a position file. Nothing was changed.", path);

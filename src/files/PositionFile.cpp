@@ -1,10 +1,8 @@
 #include "files/PositionFile.h"
 
-#include "app/ModelerApplication.h"
 #include "files/MessageText.h"
 #include "files/ReadingFile.h"
 #include "files/ReplacingFile.h"
-#include "viewing/OrbitCamera.h"
 
 #include <cstdio>
 #include <istream>
@@ -54,26 +52,25 @@ private:
 };
 } // namespace
 
-void writePosition(std::FILE* out, const OrbitCamera& camera) {
+void writePosition(std::FILE* out, const Position& position) {
     ClassicNumbers classic;
-    const Vector3 lookAt = camera.getLookAt();
-    std::fprintf(out, "%f %f %f %f %f %f %f\n", double(camera.getElevation()),
-                 double(camera.getAzimuth()), double(camera.getDolly()), double(camera.getTwist()),
-                 double(lookAt.x), double(lookAt.y), double(lookAt.z));
-    const ModelerApplication* app = ModelerApplication::Get();
-    for (int i = 0; i < app->ControlCount(); ++i)
-        std::fprintf(out, "%d %f\n", i, app->ReadControl(i));
+    std::fprintf(out, "%f %f %f %f %f %f %f\n", double(position.elevation),
+                 double(position.azimuth), double(position.dolly), double(position.twist),
+                 double(position.lookAt.x), double(position.lookAt.y), double(position.lookAt.z));
+    for (const auto& [index, value] : position.controls)
+        std::fprintf(out, "%d %f\n", index, value);
 }
 
-bool writePositionFile(const char* path, const OrbitCamera& camera) {
+bool writePositionFile(const char* path, const Position& position) {
     ReplacingFile file(path);
     std::FILE* out = file.stream();
     if (!out) return false;
-    writePosition(out, camera);
+    writePosition(out, position);
     return file.commit();
 }
 
-PositionRead readPositionFile(const char* path, OrbitCamera& camera, const char* context) {
+PositionRead readPositionFile(const char* path, int controlCount, Position& position,
+                              const char* context) {
     const std::string prefix = context ? "Error: " + nameInMessage(context) + ": " : "Error: ";
     const ReadingFile file(path);
     if (!file.stream()) {
@@ -85,7 +82,7 @@ PositionRead readPositionFile(const char* path, OrbitCamera& camera, const char*
     std::istream in(&reader);
     in.imbue(std::locale::classic());
 
-    // The camera is only touched once all seven numbers are there.
+    // The position is only touched once all seven camera numbers are there.
     float elevation, azimuth, dolly, twist, x, y, z;
     if (!(in >> elevation >> azimuth >> dolly >> twist >> x >> y >> z)) {
         std::fprintf(stderr,
@@ -94,20 +91,15 @@ PositionRead readPositionFile(const char* path, OrbitCamera& camera, const char*
                      prefix.c_str(), nameInMessage(path).c_str());
         return PositionRead::NotPositionFile;
     }
-    camera.setElevation(elevation);
-    camera.setAzimuth(azimuth);
-    camera.setDolly(dolly);
-    camera.setTwist(twist);
-    camera.setLookAt(Vector3(x, y, z));
+    position = Position{elevation, azimuth, dolly, twist, Vector3(x, y, z), {}};
 
     // Pairs up to the first one that cannot be read or names no control. The value is read
     // as a double: a float would drop digits the file holds for values above a few units.
-    ModelerApplication* app = ModelerApplication::Get();
     long long index;
     double value;
     while (in >> index >> value) {
-        if (index < 0 || index >= app->ControlCount()) break;
-        app->WriteControl(int(index), value);
+        if (index < 0 || index >= controlCount) break;
+        position.controls.push_back({int(index), value});
     }
     return PositionRead::Read;
 }

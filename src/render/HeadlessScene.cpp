@@ -1,6 +1,7 @@
 #include "render/HeadlessScene.h"
 
 #include "app/ModelerApplication.h"
+#include "app/Posing.h"
 #include "creature/CreatureView.h"
 #include "drawing/DrawSettings.h"
 #include "drawing/RayFile.h"
@@ -30,7 +31,10 @@ HeadlessScene::HeadlessScene() {
 HeadlessScene::~HeadlessScene() = default;
 
 bool HeadlessScene::loadPose(const char* path) {
-    return readPositionFile(path, *view_->camera) == PositionRead::Read;
+    Position position;
+    if (readPositionFile(path, control::Count, position) != PositionRead::Read) return false;
+    applyPosition(position, *view_->camera);
+    return true;
 }
 
 void HeadlessScene::setControl(int index, double value) {
@@ -60,10 +64,11 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
     for (const KeySource& key : keys) {
         poseStart(); // what the file does not set
         OrbitCamera camera = *view_->camera;
-        if (readPositionFile(key.path.c_str(), camera, key.origin.c_str()) != PositionRead::Read) {
-            poseStart();
+        Position position;
+        if (readPositionFile(key.path.c_str(), control::Count, position, key.origin.c_str()) !=
+            PositionRead::Read)
             return false;
-        }
+        applyPosition(position, camera);
         KeyPose pose{key.frame, {}};
         const Vector3 lookAt = camera.getLookAt();
         const double numbers[kCameraNumbers] = {camera.getElevation(),
@@ -100,7 +105,7 @@ std::string HeadlessScene::positionText() const {
     size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
     if (!out) throw std::bad_alloc();
-    writePosition(out, *view_->camera);
+    writePosition(out, positionOf(*view_->camera));
     std::fclose(out);
     const std::string result(text, size);
     std::free(text);

@@ -2,6 +2,7 @@
 
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
+#include "app/Posing.h"
 #include "files/NonRegularFiles.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
@@ -24,6 +25,19 @@
 #include <vector>
 
 namespace {
+// The camera and the controls saved as "Save Position File" saves them, and a file opened as
+// "Open Position File" opens it: read, then applied when it is a position file.
+bool savePosition(const char* path, const OrbitCamera& camera) {
+    return writePositionFile(path, positionOf(camera));
+}
+PositionRead openPosition(const char* path, OrbitCamera& camera) {
+    Position position;
+    const PositionRead result =
+        readPositionFile(path, ModelerApplication::Get()->ControlCount(), position);
+    if (result == PositionRead::Read) applyPosition(position, camera);
+    return result;
+}
+
 // Controls and camera as a person's session would have them: the real control table.
 class PositionFile : public testing::Test {
 protected:
@@ -41,7 +55,7 @@ protected:
         const std::string path = dir.path("pose.pos");
         writeFile(path, text);
         testing::internal::CaptureStderr();
-        const PositionRead result = readPositionFile(path.c_str(), camera);
+        const PositionRead result = openPosition(path.c_str(), camera);
         const std::string captured = testing::internal::GetCapturedStderr();
         if (messages) *messages = captured;
         return result;
@@ -100,7 +114,7 @@ struct CommaDecimals : std::numpunct<char> {
 
 TEST_F(PositionFile, WritesTheCameraLineThenOneLinePerControl) {
     const std::string path = dir.path("fresh.pos");
-    ASSERT_TRUE(writePositionFile(path.c_str(), camera));
+    ASSERT_TRUE(savePosition(path.c_str(), camera));
 
     std::string expected = "0.200000 3.141593 -20.000000 0.000000 0.000000 0.000000 0.000000\n";
     for (int i = 0; i < control::Count; ++i) {
@@ -126,12 +140,12 @@ TEST_F(PositionFile, SaveThenReadRestoresCameraAndEveryControlToSixDecimals) {
         saved.push_back(value);
     }
     const std::string path = dir.path("saved.pos");
-    ASSERT_TRUE(writePositionFile(path.c_str(), camera));
+    ASSERT_TRUE(savePosition(path.c_str(), camera));
 
     OrbitCamera restored;
     for (int i = 0; i < control::Count; ++i)
         app->WriteControl(i, 0.5);
-    ASSERT_EQ(readPositionFile(path.c_str(), restored), PositionRead::Read);
+    ASSERT_EQ(openPosition(path.c_str(), restored), PositionRead::Read);
 
     EXPECT_NEAR(restored.getElevation(), 1.234567f, 1e-6);
     EXPECT_NEAR(restored.getAzimuth(), 3.141593f, 1e-6);
@@ -224,7 +238,7 @@ TEST_F(PositionFile, MissingFileGivesTheMessageAndChangesNothing) {
     const std::vector<double> before = controlValues();
     const std::string path = dir.path("missing.pos");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(readPositionFile(path.c_str(), camera), PositionRead::Unreadable);
+    EXPECT_EQ(openPosition(path.c_str(), camera), PositionRead::Unreadable);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error: couldn't read position file " + path + ": No such file or directory\n");
     expectCamera(camera, kNewCamera);
@@ -242,7 +256,7 @@ TEST_F(PositionFile, WhatIsNoRegularFileIsNamedAndChangesNothingWithoutWaiting) 
     for (const NonRegularFile& file : odd.all) {
         SCOPED_TRACE(file.description);
         const ChildOutcome outcome = runInChild([&] {
-            const PositionRead result = readPositionFile(file.path.c_str(), camera);
+            const PositionRead result = openPosition(file.path.c_str(), camera);
             const bool unchanged =
                 controlValues() == before && !camera.dirty &&
                 camera.getElevation() == fresh.getElevation() &&
@@ -261,11 +275,11 @@ TEST_F(PositionFile, WhatIsNoRegularFileIsNamedAndChangesNothingWithoutWaiting) 
 TEST_F(PositionFile, NameWithoutExtensionIsUsedAsChosen) {
     const std::string path = dir.path("my pose");
     camera.setDolly(-9.0f);
-    ASSERT_TRUE(writePositionFile(path.c_str(), camera));
+    ASSERT_TRUE(savePosition(path.c_str(), camera));
     EXPECT_EQ(dir.names(), std::set<std::string>{"my pose"});
 
     OrbitCamera restored;
-    ASSERT_EQ(readPositionFile(path.c_str(), restored), PositionRead::Read);
+    ASSERT_EQ(openPosition(path.c_str(), restored), PositionRead::Read);
     EXPECT_FLOAT_EQ(restored.getDolly(), -9.0f);
 }
 
@@ -276,7 +290,7 @@ TEST_F(PositionFile, FailedSaveNamesTheFileAndKeepsThePreviousOne) {
     testing::internal::CaptureStderr();
     {
         FileSizeLimit limit(100); // the disk fills up after the first few lines
-        saved = writePositionFile(path.c_str(), camera);
+        saved = savePosition(path.c_str(), camera);
     }
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(saved);
@@ -287,7 +301,7 @@ TEST_F(PositionFile, FailedSaveNamesTheFileAndKeepsThePreviousOne) {
     writeFile(dir.path("plain-file"), "not a folder");
     for (const std::string& bad : {dir.path("plain-file/pose.pos"), dir.path("none/pose.pos")}) {
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(writePositionFile(bad.c_str(), camera));
+        EXPECT_FALSE(savePosition(bad.c_str(), camera));
         const std::string line = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(isOneLineNaming(line, bad));
     }
@@ -310,7 +324,7 @@ TEST_F(PositionFile, DecimalPointsWhateverTheCLocale) {
     camera.setTwist(0.5f);
     app->WriteControl(3, 12.75);
     const std::string path = dir.path("de.pos");
-    ASSERT_TRUE(writePositionFile(path.c_str(), camera));
+    ASSERT_TRUE(savePosition(path.c_str(), camera));
     const std::string text = readFile(path);
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(text.find(','), std::string::npos) << text;
@@ -320,7 +334,7 @@ TEST_F(PositionFile, DecimalPointsWhateverTheCLocale) {
     withCommaLocale();
     OrbitCamera restored;
     app->WriteControl(3, 0.0);
-    ASSERT_EQ(readPositionFile(path.c_str(), restored), PositionRead::Read);
+    ASSERT_EQ(openPosition(path.c_str(), restored), PositionRead::Read);
     std::setlocale(LC_ALL, "C");
     EXPECT_FLOAT_EQ(restored.getTwist(), 0.5f);
     EXPECT_DOUBLE_EQ(app->ReadControl(3), 12.75);
@@ -333,10 +347,10 @@ TEST_F(PositionFile, DecimalPointsWhateverTheStreamLocale) {
     camera.setTwist(0.5f);
     app->WriteControl(3, 1.5);
     const std::string path = dir.path("comma.pos");
-    const bool written = writePositionFile(path.c_str(), camera);
+    const bool written = savePosition(path.c_str(), camera);
     OrbitCamera restored;
     app->WriteControl(3, 0.0);
-    const PositionRead result = readPositionFile(path.c_str(), restored);
+    const PositionRead result = openPosition(path.c_str(), restored);
     std::locale::global(previous);
 
     ASSERT_TRUE(written);

@@ -1,5 +1,6 @@
 #include "files/ReplacingFile.h"
 
+#include "app/Posing.h"
 #include "drawing/RayFile.h"
 #include "files/Bmp.h"
 #include "files/PositionFile.h"
@@ -62,7 +63,7 @@ std::string attributeOf(const std::string& path) {
 // The three saves of the program. 0: saved; 1: refused before writing; 2: failed later (only
 // the ray export, written while the scene is drawn, tells the two failures apart).
 int savePosition(const char* path) {
-    return writePositionFile(path, OrbitCamera()) ? 0 : 1;
+    return writePositionFile(path, positionOf(OrbitCamera())) ? 0 : 1;
 }
 int saveBitmap(const char* path) {
     unsigned char pixels[8 * 8 * 3];
