@@ -11,6 +11,7 @@
 #include "render/ObjFile.h"
 #include "render/OffscreenContext.h"
 #include "render/RenderOptions.h"
+#include "render/SceneFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +57,10 @@ std::string outputName(const RenderOptions& options, const std::string& path, in
     return options.animated ? frameFileName(path, frame) : path;
 }
 
+std::string outputName(const RenderOptions& options, const Output& output, int frame) {
+    return output.wholeRun ? output.path : outputName(options, output.path, frame);
+}
+
 // The path with "." and ".." gone and the links on the way followed, as far as it exists.
 std::filesystem::path resolved(const std::string& path, std::error_code& error) {
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -70,8 +75,8 @@ bool distinctFiles(const RenderOptions& options, const std::vector<Output>& outp
     for (const int frame : frames)
         for (size_t i = 0; i < outputs.size(); ++i)
             for (size_t j = 0; j < i; ++j) {
-                const std::string first = outputName(options, outputs[j].path, frame);
-                const std::string second = outputName(options, outputs[i].path, frame);
+                const std::string first = outputName(options, outputs[j], frame);
+                const std::string second = outputName(options, outputs[i], frame);
                 std::error_code firstError, secondError, error;
                 const std::filesystem::file_status kind = std::filesystem::status(first, error);
                 if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
@@ -122,10 +127,10 @@ bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames
     const std::vector<Output> outputs = options.outputs();
     if (!distinctFiles(options, outputs, frames)) return false;
     std::vector<std::filesystem::path> made;
-    auto tryOutput = [&](const std::string& path) {
-        if (!makeFolders(path, made)) return false;
+    auto tryOutput = [&](const Output& output) {
+        if (!makeFolders(output.path, made)) return false;
         for (const int frame : frames) {
-            const std::string name = outputName(options, path, frame);
+            const std::string name = outputName(options, output, frame);
             if (isPipe(name)) continue;
             // Abandoned unwritten: it leaves no file behind, and an existing one as it was.
             ReplacingFile probe(name.c_str());
@@ -134,7 +139,7 @@ bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames
         return true;
     };
     for (const Output& output : outputs)
-        if (!tryOutput(output.path)) {
+        if (!tryOutput(output)) {
             // Innermost first; a folder that something else has filled meanwhile stays.
             std::error_code error;
             for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
@@ -419,5 +424,6 @@ int runBatch(const RenderOptions& options) {
                      int(frames.size()));
         return 128 + (stopSignal ? int(stopSignal) : SIGTERM);
     }
-    return outcome == Outcome::Written ? 0 : 1;
+    if (outcome != Outcome::Written) return 1;
+    return writeSceneFiles(scene, options) ? 0 : 1;
 }

@@ -11,3 +11,8 @@ struct FrameMesh;
 // up. The scene and its one node are called name. Written through a temporary file, so a
 // failure leaves no partial file; false after one line on stderr naming the file.
 bool saveGltf(const char* path, const FrameMesh& mesh, const std::string& name);
+
+// The text as the glTF writer takes it: UTF-8, with every byte that is not valid UTF-8, and
+// every control character, replaced by '_'. The JSON writer refuses any other text, and a
+// file name need not be UTF-8.
+std::string gltfText(const std::string& text);

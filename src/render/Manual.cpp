@@ -11,7 +11,7 @@ SYNOPSIS
     orvane-render [--pose FILE.pos] [--size WxH] [--style normal|flat|wireframe]
                   [--quality high|medium|low|poor] [--set NAME=VALUE]...
                   [--bmp OUT.bmp] [--png OUT.png] [--ray OUT.ray]
-                  [--gltf OUT.glb] [--obj OUT.obj]
+                  [--gltf OUT.glb] [--obj OUT.obj] [--gltf-scene OUT.glb]
                   [--animation FROM:TO[:STEP]] [--shard K/N] [--jobs N] [--quiet]
     orvane-render --help | --version
 
@@ -73,6 +73,14 @@ OPTIONS
     --obj OUT.obj
         Write the same mesh as Wavefront OBJ text, with its materials in OUT.mtl beside it.
 
+    --gltf-scene OUT.glb
+        Write the whole run as one binary glTF 2.0 scene: the creature as a tree of named
+        parts (chest, neck, head, legs, wings, tail and their pieces) that follows its
+        drawing, each distinct shape stored once, with the materials of --gltf. With
+        --animation, one animation named after the file moves the parts, one sample per
+        frame at 40 frames a second; evaluated at a frame's time the scene shows the very
+        triangles --gltf writes for that frame. Cannot be split with --shard.
+
     --animation FROM:TO[:STEP]
         Render one frame for each "Animation" value from FROM to TO, whole numbers from 0 to
         200, in steps of STEP (default 1, or -1 when TO is below FROM). The pose follows
@@ -115,6 +123,10 @@ EXAMPLES
     A pose as a mesh for another 3D program, in both formats:
 
         orvane-render --pose dance.pos --quality high --gltf dance.glb --obj dance.obj
+
+    Both flapping cycles as one animated scene for Blender, three.js or a game engine:
+
+        orvane-render --animation 0:200 --gltf-scene flap.glb
 
     Both flapping cycles as 201 numbered pictures, by four processes:
 

@@ -150,6 +150,15 @@ bool parseJobs(const std::string& text, RenderOptions& options) {
     return true;
 }
 
+// A scene holds every frame of the run in one file, which no shard can write alone.
+bool sceneOutputsWhole(const RenderOptions& options) {
+    for (const RenderOptions::Output& output : options.outputs())
+        if (output.wholeRun)
+            return refuse(std::string(output.option) +
+                          " writes one file for the whole run and cannot be split with --shard");
+    return true;
+}
+
 // Two outputs under one name would overwrite each other; the OBJ's materials file is one.
 // A name ending in "/" is a folder's: refused here, before the run makes any folder for it.
 bool distinctOutputs(const RenderOptions& options) {
@@ -176,6 +185,7 @@ std::vector<RenderOptions::Output> RenderOptions::outputs() const {
           Output{"--gltf", gltfPath}, Output{"--obj", objPath}})
         if (!output.path.empty()) named.push_back(output);
     if (!objPath.empty()) named.push_back({"the materials of --obj", mtlPathFor(objPath)});
+    if (!gltfScenePath.empty()) named.push_back({"--gltf-scene", gltfScenePath, true});
     return named;
 }
 
@@ -196,7 +206,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     app.set_help_flag("-h,--help");
     app.set_version_flag("--version", renderVersion());
     // Values come in as text and are read below, so each problem gets a message of its own.
-    std::string size, style, quality, animation, shard, jobs;
+    std::string size, style, quality, animation, shard, jobs, scene;
     std::vector<std::string> settings;
     const std::pair<const char*, std::string*> texts[] = {
         {"--pose", &options.posePath}, {"--size", &size},
@@ -204,7 +214,8 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         {"--bmp", &options.bmpPath},   {"--png", &options.pngPath},
         {"--ray", &options.rayPath},   {"--gltf", &options.gltfPath},
         {"--obj", &options.objPath},   {"--animation", &animation},
-        {"--shard", &shard},           {"--jobs", &jobs}};
+        {"--shard", &shard},           {"--jobs", &jobs},
+        {"--gltf-scene", &scene}};
     std::vector<CLI::Option*> given;
     // Given twice, the last one counts, as the last --set of a control does.
     for (const auto& [name, text] : texts)
@@ -261,7 +272,9 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         (animation.empty() || parseAnimation(animation, options)) &&
         (shard.empty() || parseShard(shard, options)) && (jobs.empty() || parseJobs(jobs, options));
     if (!valid) return ParseOutcome::Failed;
+    options.gltfScenePath = scene;
     for (const std::string& setting : settings)
         if (!parseSetting(setting, options)) return ParseOutcome::Failed;
+    if (!shard.empty() && !sceneOutputsWhole(options)) return ParseOutcome::Failed;
     return distinctOutputs(options) ? ParseOutcome::Render : ParseOutcome::Failed;
 }

@@ -22,10 +22,11 @@ struct RenderOptions {
     std::string bmpPath;           // each empty when not asked for
     std::string pngPath;
     std::string rayPath;
-    std::string gltfPath;  // binary glTF of the frame's mesh
-    std::string objPath;   // OBJ of the frame's mesh, with its MTL beside it
-    bool animated = false; // --animation given: numbered files, one per frame
-    int animationFrom = 0; // "Animation" values, whole numbers from 0 to 200
+    std::string gltfPath;      // binary glTF of the frame's mesh
+    std::string objPath;       // OBJ of the frame's mesh, with its MTL beside it
+    std::string gltfScenePath; // binary glTF of the run's node tree, animated over its frames
+    bool animated = false;     // --animation given: numbered files, one per frame
+    int animationFrom = 0;     // "Animation" values, whole numbers from 0 to 200
     int animationTo = 0;
     int animationStep = 1; // never 0; negative when counting down
     int shard = 0;         // render the frames whose index % shardCount == shard
@@ -38,8 +39,9 @@ struct RenderOptions {
 
     // A file the run writes, with the option that names it.
     struct Output {
-        const char* option; // "--png" and so on; "the materials of --obj" for the MTL file
-        std::string path;   // of the single frame, or the name the frames' names come from
+        const char* option;    // "--png" and so on; "the materials of --obj" for the MTL file
+        std::string path;      // of the single frame, or the name the frames' names come from
+        bool wholeRun = false; // one file for the whole run, never numbered
     };
     // The files asked for, in the order of the options above, the OBJ's materials last.
     std::vector<Output> outputs() const;
