@@ -309,14 +309,17 @@ bool gltfSceneBytes(const char* path, const SceneTimeline& timeline,
     return true;
 }
 
-bool saveGltfScene(const char* path, const SceneTimeline& timeline, const SceneCatalogue& catalogue,
-                   const std::vector<FrameMesh>& shapes, const std::string& name,
-                   double framesPerSecond) {
-    std::string bytes;
-    if (!gltfSceneBytes(path, timeline, catalogue, shapes, name, framesPerSecond, bytes))
-        return false;
+bool saveGlb(const char* path, const std::string& bytes) {
     ReplacingFile file(path);
     if (!file.stream()) return false;
     std::fwrite(bytes.data(), 1, bytes.size(), file.stream());
     return file.commit();
+}
+
+bool saveGltfScene(const char* path, const SceneTimeline& timeline, const SceneCatalogue& catalogue,
+                   const std::vector<FrameMesh>& shapes, const std::string& name,
+                   double framesPerSecond) {
+    std::string bytes;
+    return gltfSceneBytes(path, timeline, catalogue, shapes, name, framesPerSecond, bytes) &&
+           saveGlb(path, bytes);
 }

@@ -11,7 +11,7 @@ SYNOPSIS
     orvane-render [--pose FILE.pos] [--size WxH] [--style normal|flat|wireframe]
                   [--quality high|medium|low|poor] [--set NAME=VALUE]...
                   [--bmp OUT.bmp] [--png OUT.png] [--ray OUT.ray]
-                  [--gltf OUT.glb] [--obj OUT.obj] [--gltf-scene OUT.glb]
+                  [--gltf OUT.glb] [--obj OUT.obj] [--gltf-scene OUT.glb] [--html OUT.html]
                   [--animation FROM:TO[:STEP]] [--shard K/N] [--jobs N] [--quiet]
     orvane-render --help | --version
 
@@ -81,6 +81,15 @@ OPTIONS
         frame at 40 frames a second; evaluated at a frame's time the scene shows the very
         triangles --gltf writes for that frame. Cannot be split with --shard.
 
+    --html OUT.html
+        Write one self-contained web page that shows the same scene in a browser, with
+        nothing to fetch: the run's camera, picture size and lights on black. The left,
+        middle and right mouse buttons orbit, pan and move nearer as in the "Model" window.
+        With --animation it plays at 40 frames a second, with play/pause and a time slider;
+        the address ending in #t=SECONDS opens it paused at that time. Needs a build made
+        with three.js and esbuild (scripts/setup.sh installs them); cannot be split with
+        --shard.
+
     --animation FROM:TO[:STEP]
         Render one frame for each "Animation" value from FROM to TO, whole numbers from 0 to
         200, in steps of STEP (default 1, or -1 when TO is below FROM). The pose follows
@@ -127,6 +136,10 @@ EXAMPLES
     Both flapping cycles as one animated scene for Blender, three.js or a game engine:
 
         orvane-render --animation 0:200 --gltf-scene flap.glb
+
+    The same as a web page to send to someone without the modeler:
+
+        orvane-render --animation 0:200 --html flap.html
 
     Both flapping cycles as 201 numbered pictures, by four processes:
 

@@ -1,6 +1,7 @@
 #include "render/RenderOptions.h"
 
 #include "app/Controls.h"
+#include "render/HtmlPage.h"
 #include "render/Manual.h"
 #include "render/ObjFile.h"
 
@@ -186,6 +187,7 @@ std::vector<RenderOptions::Output> RenderOptions::outputs() const {
         if (!output.path.empty()) named.push_back(output);
     if (!objPath.empty()) named.push_back({"the materials of --obj", mtlPathFor(objPath)});
     if (!gltfScenePath.empty()) named.push_back({"--gltf-scene", gltfScenePath, true});
+    if (!htmlPath.empty()) named.push_back({"--html", htmlPath, true});
     return named;
 }
 
@@ -206,7 +208,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     app.set_help_flag("-h,--help");
     app.set_version_flag("--version", renderVersion());
     // Values come in as text and are read below, so each problem gets a message of its own.
-    std::string size, style, quality, animation, shard, jobs, scene;
+    std::string size, style, quality, animation, shard, jobs, scene, html;
     std::vector<std::string> settings;
     const std::pair<const char*, std::string*> texts[] = {
         {"--pose", &options.posePath}, {"--size", &size},
@@ -215,7 +217,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         {"--ray", &options.rayPath},   {"--gltf", &options.gltfPath},
         {"--obj", &options.objPath},   {"--animation", &animation},
         {"--shard", &shard},           {"--jobs", &jobs},
-        {"--gltf-scene", &scene}};
+        {"--gltf-scene", &scene},      {"--html", &html}};
     std::vector<CLI::Option*> given;
     // Given twice, the last one counts, as the last --set of a control does.
     for (const auto& [name, text] : texts)
@@ -273,6 +275,12 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         (shard.empty() || parseShard(shard, options)) && (jobs.empty() || parseJobs(jobs, options));
     if (!valid) return ParseOutcome::Failed;
     options.gltfScenePath = scene;
+    options.htmlPath = html;
+    if (!html.empty() && !canWriteHtmlPage()) {
+        refuse("--html needs the web page's viewer, which this build was made without "
+               "(scripts/setup.sh installs three.js and esbuild into the build tree)");
+        return ParseOutcome::Failed;
+    }
     for (const std::string& setting : settings)
         if (!parseSetting(setting, options)) return ParseOutcome::Failed;
     if (!shard.empty() && !sceneOutputsWhole(options)) return ParseOutcome::Failed;

@@ -25,6 +25,7 @@ struct RenderOptions {
     std::string gltfPath;      // binary glTF of the frame's mesh
     std::string objPath;       // OBJ of the frame's mesh, with its MTL beside it
     std::string gltfScenePath; // binary glTF of the run's node tree, animated over its frames
+    std::string htmlPath;      // a web page that shows that scene
     bool animated = false;     // --animation given: numbered files, one per frame
     int animationFrom = 0;     // "Animation" values, whole numbers from 0 to 200
     int animationTo = 0;

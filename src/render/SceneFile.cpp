@@ -3,11 +3,14 @@
 #include "creature/CreatureView.h"
 #include "drawing/DrawingTarget.h"
 #include "render/FrameCapture.h"
+#include "render/GltfFile.h"
 #include "render/GltfScene.h"
 #include "render/HeadlessScene.h"
+#include "render/HtmlPage.h"
 #include "render/OffscreenContext.h"
 #include "render/RenderOptions.h"
 #include "render/SceneGraph.h"
+#include "viewing/OrbitCamera.h"
 
 #include <FL/gl.h>
 
@@ -45,7 +48,7 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
 }
 
 bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options) {
-    if (options.gltfScenePath.empty()) return true;
+    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(options.width, options.height);
     if (!gl) return false;
     scene.startContext(gl->width(), gl->height());
@@ -60,7 +63,31 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options) {
     std::vector<FrameMesh> shapes;
     if (!tessellateShapes(catalogue, shapes)) return false;
 
-    const std::string& path = options.gltfScenePath;
-    return saveGltfScene(path.c_str(), timeline, catalogue, shapes,
-                         std::filesystem::path(path).stem().string(), kSceneFramesPerSecond);
+    // Named after its file, or the page's when there is only the page.
+    const std::string& path =
+        options.gltfScenePath.empty() ? options.htmlPath : options.gltfScenePath;
+    const std::string name = std::filesystem::path(path).stem().string();
+    std::string glb;
+    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, name, kSceneFramesPerSecond,
+                        glb))
+        return false;
+    if (!options.gltfScenePath.empty() && !saveGlb(options.gltfScenePath.c_str(), glb))
+        return false;
+    if (options.htmlPath.empty()) return true;
+    const OrbitCamera& camera = *scene.view().camera;
+    HtmlView view;
+    view.width = options.width;
+    view.height = options.height;
+    view.elevation = camera.elevation;
+    view.azimuth = camera.azimuth;
+    view.dolly = camera.dolly;
+    view.lookAt[0] = camera.lookAt.x;
+    view.lookAt[1] = camera.lookAt.y;
+    view.lookAt[2] = camera.lookAt.z;
+    view.style = options.style == Flat        ? "flat"
+                 : options.style == Wireframe ? "wireframe"
+                                              : "normal";
+    view.framesPerSecond = kSceneFramesPerSecond;
+    return saveHtmlPage(options.htmlPath.c_str(), glb, view,
+                        gltfText(std::filesystem::path(options.htmlPath).stem().string()));
 }
