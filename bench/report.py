@@ -137,6 +137,14 @@ if files:
                    f"{b['ratio']:.2f} ({b['paired_ratio']:.2f}) |")
     out.append("")
 
+flap = [b for b in rows if b["name"].startswith("FlapExport")]
+if flap:
+    out += ["## The flap (--animation 0:200) as one scene and as 201 pictures, one job", "",
+            "| output | s |", "|---|---|"]
+    for b in flap:
+        out.append(f"| {b['label']} | {b['real_time']:.2f} |")
+    out.append("")
+
 fmt = [b for b in rows if b["name"].startswith("FormatNumbers")]
 if fmt:
     out += ["## Formatting 300 000 export numbers", "", "| way | ms |", "|---|---|"]
