@@ -18,10 +18,9 @@ namespace {
 void FlapExport(benchmark::State& state) {
     const bool scene = state.range(0) == 0;
     const std::string folder = bench::scratchFolder() + "/flap";
-    const std::string command = std::string("'") + ORVANE_RENDER_PATH +
-                                "' --quiet --animation 0:200 --jobs 1 " +
-                                (scene ? "--gltf-scene '" + folder + "/flap.glb'"
-                                       : "--png '" + folder + "/fly.png'");
+    const std::string command =
+        std::string("'") + ORVANE_RENDER_PATH + "' --quiet --animation 0:200 --jobs 1 " +
+        (scene ? "--gltf-scene '" + folder + "/flap.glb'" : "--png '" + folder + "/fly.png'");
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
