@@ -1,6 +1,7 @@
 #include "render/SceneFile.h"
 
 #include "creature/CreatureView.h"
+#include "drawing/DrawSettings.h"
 #include "drawing/DrawingTarget.h"
 #include "render/FrameCapture.h"
 #include "render/GltfFile.h"
@@ -14,6 +15,8 @@
 
 #include <FL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,18 +34,46 @@ void recordSceneFrame(const std::function<void()>& draw, SceneCatalogue& catalog
 }
 
 bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& shapes) {
+    // One recording for all of them (each recording builds a program of its own, which
+    // costs more than drawing every shape): the capture keeps one piece per colour, so each
+    // shape is drawn in a colour that only names it, a binary fraction that OpenGL keeps
+    // exactly.
     const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    shapes.assign(catalogue.shapes.size(), FrameMesh());
-    for (size_t i = 0; i < catalogue.shapes.size(); ++i) {
-        const SceneShape& shape = catalogue.shapes[i];
-        const auto draw = [&shape] {
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
+    const size_t count = catalogue.shapes.size();
+    const auto colourOf = [](size_t i, float rgb[3]) {
+        rgb[0] = float(i % 256) / 256, rgb[1] = float(i / 256 % 256) / 256;
+        rgb[2] = float(i / 65536) / 256;
+    };
+    const auto draw = [&] {
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        for (size_t i = 0; i < count; ++i) {
+            // A matrix step first: it hands OpenGL the vertices it still holds, which would
+            // otherwise take the colour set next (as in the drawing, where a step always
+            // comes between a shape and the next colour).
             glLoadIdentity();
-            shape.draw();
-            glPopMatrix();
-        };
-        if (!FrameCapture::capture(draw, identity, shapes[i])) return false;
+            float rgb[3];
+            colourOf(i, rgb);
+            materialDiffuse(rgb[0], rgb[1], rgb[2]);
+            catalogue.shapes[i].draw();
+        }
+        glPopMatrix();
+    };
+    float saved[3];
+    std::copy(DrawSettings::Get()->diffuse, DrawSettings::Get()->diffuse + 3, saved);
+    FrameMesh all;
+    const bool captured = FrameCapture::capture(draw, identity, all);
+    materialDiffuse(saved[0], saved[1], saved[2]);
+    if (!captured) return false;
+
+    shapes.assign(count, FrameMesh());
+    for (MeshPiece& piece : all.pieces) {
+        const size_t i = size_t(std::lround(piece.diffuse[0] * 256)) +
+                         256 * size_t(std::lround(piece.diffuse[1] * 256)) +
+                         65536 * size_t(std::lround(piece.diffuse[2] * 256));
+        if (i >= count) continue; // not a shape's: there is no such piece
+        shapes[i].pieces.push_back(std::move(piece));
     }
     return true;
 }
