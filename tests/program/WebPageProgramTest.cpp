@@ -29,8 +29,8 @@ protected:
 
     // The page opened as a person opens it; it must draw with no error and fetch nothing.
     Image shown(const std::string& page, int width, int height, const std::string& fragment = "",
-                const std::vector<std::string>& drags = {}) {
-        const PageVisit visit = visitPage(file(page), width, height, fragment, drags);
+                const std::vector<std::string>& actions = {}) {
+        const PageVisit visit = visitPage(file(page), width, height, fragment, actions);
         EXPECT_TRUE(visit.ran) << visit.log;
         EXPECT_TRUE(visit.errors.empty()) << visit.log;
         EXPECT_TRUE(visit.requests.empty()) << visit.log;
@@ -66,7 +66,7 @@ TEST_F(WebPage, ShowsTheRunsFrameAtLoad) {
 }
 
 // An animated page opened at a time shows the frame of 40 times that time, and not its
-// neighbours in the cycle.
+// neighbours in the cycle; opened without one it plays, until paused.
 TEST_F(WebPage, AnimatedPageAtATimeShowsThatFrame) {
     renderSilently({"--animation", "0:200", "--html", "flap.html"});
     const double times[] = {0.5, 1.25, 3.4};
@@ -86,6 +86,17 @@ TEST_F(WebPage, AnimatedPageAtATimeShowsThatFrame) {
         EXPECT_GE(own, kLeastOverlap);
         EXPECT_LT(silhouetteOverlap(page, frames[(i + 1) % 3]), own);
     }
+
+    // Opened as it is, it plays; Pause holds it, the slider's clock with it.
+    const PageVisit visit =
+        visitPage(file("flap.html"), 340, 296, "", {"wait:500", "click:orvane-play", "wait:400"});
+    ASSERT_TRUE(visit.ran) << visit.log;
+    ASSERT_EQ(visit.clocks.size(), 3u) << visit.log;
+    EXPECT_GT(std::stod(visit.clocks[0]), 0) << visit.clocks[0];
+    EXPECT_EQ(visit.clocks[2], visit.clocks[1]);
+    const PageVisit paused = visitPage(file("flap.html"), 340, 296, "#t=1.25", {"wait:300"});
+    ASSERT_EQ(paused.clocks.size(), 1u) << paused.log;
+    EXPECT_EQ(paused.clocks[0], "1.250 s, frame 50");
 }
 
 // Left orbits, middle pans, right moves nearer, by the "Model" window's amounts per pixel:

@@ -7,7 +7,7 @@
 #include <sstream>
 
 PageVisit visitPage(const std::string& path, int width, int height, const std::string& fragment,
-                    const std::vector<std::string>& drags) {
+                    const std::vector<std::string>& actions) {
     PageVisit visit;
     TempDir folder("orvane-browser");
     const std::string address = "file://" + std::filesystem::absolute(path).string();
@@ -15,7 +15,7 @@ PageVisit visitPage(const std::string& path, int width, int height, const std::s
     std::vector<std::string> argv = {
         "node", ORVANE_BROWSE_SCRIPT,  ORVANE_WEB_MODULES,    address + fragment,
         shot,   std::to_string(width), std::to_string(height)};
-    argv.insert(argv.end(), drags.begin(), drags.end());
+    argv.insert(argv.end(), actions.begin(), actions.end());
     // Chromium keeps its profile and caches under HOME.
     const CommandResult result =
         runCommand(argv, {"HOME=" + folder.path(), "PATH=/usr/bin:/bin"}, 240);
@@ -28,6 +28,7 @@ PageVisit visitPage(const std::string& path, int width, int height, const std::s
         if (line.rfind("REQUEST ", 0) == 0 && line.substr(8) != address + fragment &&
             line.substr(8) != address)
             visit.requests.push_back(line.substr(8));
+        if (line.rfind("CLOCK ", 0) == 0) visit.clocks.push_back(line.substr(6));
         done |= line == "DONE";
     }
     std::string error;
