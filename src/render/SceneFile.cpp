@@ -80,7 +80,9 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
 
 bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options) {
     if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
-    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(options.width, options.height);
+    // Nothing of the scene depends on the picture's size, and nothing is drawn into it: a
+    // small surface does (a run of large pictures would otherwise hold one more of them).
+    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(16, 16);
     if (!gl) return false;
     scene.startContext(gl->width(), gl->height());
 
@@ -88,7 +90,7 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options) {
     SceneTimeline timeline;
     for (int frame = 0; frame < options.frameCount(); ++frame) {
         if (options.animated) scene.poseAnimation(options.animationValue(frame));
-        recordSceneFrame([&] { scene.view().drawFrame(options.width, options.height, false); },
+        recordSceneFrame([&] { scene.view().drawFrame(gl->width(), gl->height(), false); },
                          catalogue, timeline);
     }
     std::vector<FrameMesh> shapes;
