@@ -265,8 +265,6 @@ void SceneTimeline::merge(const SceneFrame& frame, size_t from, size_t into) {
             ++place;
         }
         merge(frame, child, target);
-        if (nodes_[target].mesh != SceneNode::kNoMesh || nodes_[target].hasMesh)
-            nodes_[into].hasMesh = true;
     }
 }
 

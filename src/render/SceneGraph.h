@@ -116,7 +116,6 @@ public:
         // does not draw the node repeats the sample before it (the first: the next one).
         std::vector<Sample> samples;
         std::vector<char> drawn; // per frame
-        bool hasMesh = false;    // it or a node below it shows a shape
     };
 
     // Adds the next frame.
