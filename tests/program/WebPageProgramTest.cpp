@@ -139,7 +139,7 @@ TEST_F(WebPage, IsRefusedWithShardsAndIsOneFileWithNothingBesideIt) {
 }
 
 // A build without three.js and esbuild in its tree still builds, says so when it is made,
-// and its renderer has no viewer to write a page with.
+// and its renderer refuses --html with one line and writes nothing.
 TEST(WebPageBuild, WithoutTheNpmPackagesSaysSo) {
     TempDir tree("orvane-bare-build");
     const CommandResult configure =
@@ -151,7 +151,21 @@ TEST(WebPageBuild, WithoutTheNpmPackagesSaysSo) {
                                     "them)"),
               std::string::npos)
         << configure.output;
-    EXPECT_NE(readFile(tree.path("generated/HtmlViewer.cpp")).find("return nullptr;"),
-              std::string::npos);
+    const CommandResult build =
+        runCommand({ORVANE_CMAKE, "--build", tree.path(), "--target", "orvane-render", "--", "-j2"},
+                   {"PATH=/usr/bin:/bin"}, 240);
+    ASSERT_TRUE(build.status.exited && build.status.code == 0) << build.output;
+
+    TempDir work("orvane-bare-run");
+    const CommandResult run =
+        runCommand({"/bin/sh", "-c",
+                    "cd '" + work.path() + "' && exec '" + tree.path("orvane-render") +
+                        "' --animation 0:10 --gltf-scene s.glb --html p.html"},
+                   {"PATH=/usr/bin:/bin", "HOME=" + work.path()}, 60);
+    EXPECT_TRUE(run.status.exited && run.status.code == 2) << run.output;
+    EXPECT_EQ(run.output, "Error: --html needs the web page's viewer, which this build was made "
+                          "without (scripts/setup.sh installs three.js and esbuild into the "
+                          "build tree)\n");
+    EXPECT_TRUE(std::filesystem::is_empty(work.path()));
 }
 } // namespace
