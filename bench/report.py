@@ -153,6 +153,13 @@ for b in rows:
     if b["name"].startswith("KeyInBetweens"):
         out += [f"The in-betweens themselves, all 32 numbers of a frame through four keys, "
                 f"smooth: {b['us_per_frame']:.2f} µs a frame.", ""]
+flap = [b for b in rows if b["name"].startswith("FlapExport")]
+if flap:
+    out += ["## The flap (--animation 0:200) as one scene and as 201 pictures, one job", "",
+            "| output | s |", "|---|---|"]
+    for b in flap:
+        out.append(f"| {b['label']} | {b['real_time']:.2f} |")
+    out.append("")
 
 fmt = [b for b in rows if b["name"].startswith("FormatNumbers")]
 if fmt:

@@ -25,7 +25,7 @@ const double kMostFoldedThumb = -54;
 
 // A fin flattened sideways, standing on a flattened ellipsoid.
 void CreatureView::drawSpike(double a) {
-    push();
+    push("spike");
         Ry(90);
         push();
             T(0, a / 8, 0);
@@ -40,7 +40,7 @@ void CreatureView::drawSpike(double a) {
 
 // A thin beaded rod that bends one way in six steps and back in five.
 void CreatureView::drawWhisker(double a) {
-    push();
+    push("whisker");
         Cyl(a / 6, a / 35, a / 35);
         T(0, 0, a / 6);
         for (int i = 0; i < 6; ++i) {
@@ -69,7 +69,7 @@ void CreatureView::drawWingThumb(double a, double span) {
     if (!std::isfinite(thumbAngle)) thumbAngle = kMostFoldedThumb;
 
     Sphere(a / 18);
-    push();
+    push("thumb");
         Rx(-90);
         Ry(thumbAngle);
         Cyl(a / 8, a / 18, a / 18);
@@ -85,13 +85,14 @@ void CreatureView::drawWingFinger(double a, double span) {
     const double s = std::sin(kFingerAngle), c = std::cos(kFingerAngle);
     const Point p0{0, 0, 0}, p1{0, -3 * a, 0}, p2{3 * a * s, -3 * a * c, 0};
 
+    part("finger");
     Tri(p0, p1, p2);
     Rz(25);
     Ry(-2 * span);
     Tri(p0, p1, p2);
     Rz(25);
     Ry(2 * span);
-    push();
+    push("finger bone");
         Rx(90);
         Cyl(3 * a, a / 18, a / 18); // the bone
         T(0, 0, 3 * a);
@@ -102,10 +103,11 @@ void CreatureView::drawWingFinger(double a, double span) {
 }
 
 void CreatureView::drawToe(double a, double length) {
-    push();
+    push("toe");
         Cyl(length, a / 11, a / 12);
         T(0, 0, length);
         Sphere(a / 12);
+        part("claw");
         Rx(30);
         Cyl(a / 3, a / 12, 0); // the claw
     pop();
@@ -114,22 +116,22 @@ void CreatureView::drawToe(double a, double length) {
 // A thigh angle of 0 points the leg forward along +z, 90 straight down.
 void CreatureView::drawLeg(double a, double thigh, double shin, double ankle, double offsetX,
                            double topRadius) {
-    push();
+    push("thigh");
         Rx(thigh);
         T(offsetX, 0, 0);
         Cyl(1.5 * a, topRadius, a / 3); // the thigh
         T(0, 0, 1.5 * a);
         Sphere(a / 3); // the knee
-        push();
+        push("shin");
             Rx(shin);
             Cyl(a, a / 3, a / 4); // the shin
             T(0, 0, a);
             Sphere(a / 4);
-            push();
+            push("foot");
                 T(0, 0, a / 3);
                 Sphere(a / 5);
                 Rx(ankle);
-                push(); // the heel spur
+                push("heel spur");
                     Ry(180);
                     Rx(30);
                     Cyl(a / 5, a / 6, a / 10);
@@ -138,7 +140,7 @@ void CreatureView::drawLeg(double a, double thigh, double shin, double ankle, do
                     Rx(10);
                     Cyl(a / 4, a / 10, 0);
                 pop();
-                push(); // the foot
+                push("sole");
                     S(1, 0.7, 1);
                     Cyl(a / 2, a / 5, a / 4);
                 pop();
@@ -169,11 +171,11 @@ void CreatureView::drawLeg(double a, double thigh, double shin, double ankle, do
 
 // 40 dodecahedra that grow and wave along +z in front of the creature.
 void CreatureView::drawFirePlume() {
-    push();
+    push("fire");
         double u = 0;
         for (int i = -10; i <= 9; ++i) {
             for (int j = -1; j <= 0; ++j) {
-                push();
+                push("dodecahedron");
                     T(j + 0.3, 2.2 + std::sin((i + j) / 1.5) * u / 5, i + 17);
                     drawDodecahedron(u / 20 + 0.2);
                 pop();
@@ -207,6 +209,7 @@ void CreatureView::drawDodecahedron(double a) {
 // A regular pentagon of circumradius a, a fan of five triangles around its centre. Nothing
 // is undone: the matrix walks on to where drawDodecahedron places the next pentagon from.
 void CreatureView::drawPentagon(double a) {
+    part("pentagon");
     materialDiffuse(0.7f, 0.2f, 0);
     Rz(36);
     T(a, 0, 0);

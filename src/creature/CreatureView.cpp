@@ -23,10 +23,11 @@ void CreatureView::drawFrame(int width, int height, bool freshContext) {
     const double a = 1.0;
     materialAmbient(0.1f, 0.1f, 0.1f);
     materialDiffuse(0.2f, 0.7f, 0.5f);
-    push(); // the creature
-        Sphere(a); // the chest
+    push("creature");
+        part("chest"); // what follows hangs from it
+        Sphere(a);
         if (valueOf(control::DodecahedronSwitch) == 1) {
-            push();
+            push("dodecahedron");
                 T(-a / 3, 3 * a, 0);
                 drawDodecahedron(a / 3);
             pop();
@@ -39,9 +40,10 @@ void CreatureView::drawFrame(int width, int height, bool freshContext) {
 }
 
 void CreatureView::drawNeckAndHead(double a) {
-    push();
+    push("neck");
         for (int i = 0; i < 6; ++i) {
             const double r1 = (10 - i) * a / 12, r2 = (9 - i) * a / 12;
+            part("neck segment"); // each carried by the one before
             // Rotations accumulate: the neck bends by three times each angle.
             Rx(valueOf(i < 3 ? control::ChestAngle : control::NeckAngle));
             Cyl(a / 2, r1, r2);
@@ -58,7 +60,7 @@ void CreatureView::drawNeckAndHead(double a) {
 }
 
 void CreatureView::drawHead(double a) {
-    push();
+    push("head");
         // Undo the bend of the neck first, so the head keeps the chest's orientation.
         Rx(-3 * valueOf(control::NeckAngle) - 3 * valueOf(control::ChestAngle));
         Rx(-valueOf(control::HeadAngle));
@@ -78,7 +80,7 @@ void CreatureView::drawHead(double a) {
 // The head's pieces, each drawn in the head's frame, which it leaves unchanged.
 
 void CreatureView::drawCheek(double a, double side) {
-    push();
+    push(side > 0 ? "left cheek" : "right cheek");
         T(side * a / 6, -a / 8, a / 6);
         Sphere(5 * a / 12);
         Ry(side * -10);
@@ -87,7 +89,7 @@ void CreatureView::drawCheek(double a, double side) {
 }
 
 void CreatureView::drawMuzzle(double a) {
-    push();
+    push("muzzle");
         T(0, -a / 8, a / 6);
         Rx(-6);
         Cyl(a, 5 * a / 12, 2 * a / 12);
@@ -96,17 +98,17 @@ void CreatureView::drawMuzzle(double a) {
 
 // The eyeball, its pupil and the brow ridge above it; the body colour is current again after.
 void CreatureView::drawEye(double a, double side) {
-    push();
+    push(side > 0 ? "left eye" : "right eye");
         T(side * 0.3 * a, 0.16 * a, 0.38 * a);
         materialDiffuse(1, 1, 1);
         Sphere(a / 7);
-        push(); // pupil
+        push("pupil");
             materialDiffuse(0, 0, 0);
             T(0, 0, a / 9);
             Cyl(0.05 * a, a / 11, 0);
         pop();
         materialDiffuse(0.2f, 0.7f, 0.5f);
-        push(); // brow ridge
+        push("brow ridge");
             T(0, 0.13 * a, 0.1 * a);
             Ry(side * -50);
             T(0, 0, -0.3 * a);
@@ -120,9 +122,9 @@ void CreatureView::drawEye(double a, double side) {
 
 // The nose tip and its two small spikes.
 void CreatureView::drawNose(double a) {
-    push();
+    push("nose");
         T(0, 0, 1.2 * a);
-        push();
+        push("nose tip");
             T(0, 0.05 * a, 0);
             Sphere(a / 7);
         pop();
@@ -145,7 +147,7 @@ void CreatureView::drawNose(double a) {
 }
 
 void CreatureView::drawHorn(double a, double side) {
-    push();
+    push(side > 0 ? "left horn" : "right horn");
         T(side * 0.6 * a, 0.16 * a, -0.38 * a);
         Rx(-100);
         Ry(side * -30);
@@ -156,7 +158,7 @@ void CreatureView::drawHorn(double a, double side) {
 }
 
 void CreatureView::drawWhiskers(double a) {
-    push();
+    push("whiskers");
         push();
             T(0.1 * a, 0, a);
             Rx(-90);
@@ -174,11 +176,12 @@ void CreatureView::drawWhiskers(double a) {
 }
 
 void CreatureView::drawBackHindLegsAndTail(double a) {
-    push();
+    push("back");
         Ry(180); // from here +z points backwards
         T(0, 0, 0.4 * a);
         for (int i = 0; i < 4; ++i) { // the back is straight
             const double r1 = (18 - i) * a / 21, r2 = (17 - i) * a / 21;
+            part("back segment");
             Cyl(a / 2, r1, r2);
             push();
                 T(0, (r1 + r2) / 2, a / 4);
@@ -187,14 +190,14 @@ void CreatureView::drawBackHindLegsAndTail(double a) {
             T(0, 0, a / 2);
             Sphere(r2);
         }
-        push(); // hind leg on the -x side of this frame: the creature's left
+        push("left hind leg"); // on the -x side of this frame
             T(-0.2 * a, 0, a / 3);
             Sphere(2 * a / 3);
             Ry(180);
             drawLeg(a, valueOf(control::LBThigh), valueOf(control::LBShin),
                     valueOf(control::LBAnkle), 0.25 * a, 0.4 * a);
         pop();
-        push(); // hind leg on the +x side: the creature's right
+        push("right hind leg"); // on the +x side
             T(0.2 * a, 0, a / 3);
             Sphere(2 * a / 3);
             Ry(180);
@@ -206,11 +209,12 @@ void CreatureView::drawBackHindLegsAndTail(double a) {
 }
 
 void CreatureView::drawTail(double a) {
-    push();
+    push("tail");
         Sphere(2 * a / 3);
         push();
             for (int i = 0; i < 16; ++i) {
                 const double r1 = (20 - i) * a / 30, r2 = (19 - i) * a / 30;
+                part("tail segment"); // each carried by the one before
                 // Both rotations at every joint: "Tail" curls, "Tail Base" swings sideways.
                 Rx(valueOf(control::Tail));
                 Ry(valueOf(control::TailBase));
@@ -223,7 +227,7 @@ void CreatureView::drawTail(double a) {
                 T(0, 0, a / 2);
                 Sphere(r2);
             }
-            push(); // the tip
+            push("tail tip");
                 T(0, 0, 0.4 * a);
                 Rx(90);
                 Rx(0.7 * valueOf(control::Tail));
@@ -235,13 +239,13 @@ void CreatureView::drawTail(double a) {
 }
 
 void CreatureView::drawFrontLegs(double a) {
-    push(); // right front leg
+    push("right front leg");
         T(-0.2 * a, 0, a / 3);
         Sphere(5 * a / 6);
         drawLeg(a, valueOf(control::RFThigh), valueOf(control::RFShin),
                 valueOf(control::RFAnkle), -0.25 * a, 4 * a / 7);
     pop();
-    push(); // left front leg
+    push("left front leg");
         T(0.2 * a, 0, a / 3);
         Sphere(5 * a / 6);
         drawLeg(a, valueOf(control::LFThigh), valueOf(control::LFShin),
@@ -252,11 +256,13 @@ void CreatureView::drawFrontLegs(double a) {
 // No push or pop between the fingers of a wing: each finger leaves its rotations on the
 // matrix, which fans the three out. The second thumb gets "Wing Span" itself, not its negation.
 void CreatureView::drawWings(double a) {
-    push(); // first wing: leans to +x for positive "Wing Flap"
+    push("left wing"); // the first: leans to +x for positive "Wing Flap"
+        part("arm");
         Rx(-90);
         Ry(valueOf(control::WingFlap));
         T(0, 0, 2 * a / 3);
-        Cyl(3 * a, a / 4, a / 18); // the arm
+        Cyl(3 * a, a / 4, a / 18);
+        part("hand");
         T(0, 0, 3 * a);
         Rx(90);
         Ry(60);
@@ -266,17 +272,19 @@ void CreatureView::drawWings(double a) {
         drawWingFinger(a, valueOf(control::WingSpan));
         drawWingFinger(a, valueOf(control::WingSpan));
     pop();
-    push(); // second wing: leans to -x
+    push("right wing"); // the second: leans to -x
+        part("arm");
         Rx(-90);
         Ry(-valueOf(control::WingFlap));
         T(0, 0, 2 * a / 3);
         Cyl(3 * a, a / 4, a / 18);
+        part("hand");
         T(0, 0, 3 * a);
         Rx(90);
         Ry(90);
         Ry(30);
         drawWingThumb(a, valueOf(control::WingSpan));
-        glRotated(valueOf(control::WingSpan), 0, -1, 0);
+        R(valueOf(control::WingSpan), 0, -1, 0);
         drawWingFinger(a, -valueOf(control::WingSpan));
         drawWingFinger(a, -valueOf(control::WingSpan));
         drawWingFinger(a, -valueOf(control::WingSpan));

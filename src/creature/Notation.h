@@ -2,25 +2,28 @@
 
 // The short names in which the creature is described, so that each drawer reads like the
 // steps it follows. Each transform multiplies the current matrix on the right; angles are
-// degrees.
+// degrees. Every step goes to the current drawing target; a push may name the part it
+// draws, and part() names a segment of a chain, for the targets that keep names.
 
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
+#include "drawing/DrawingTarget.h"
 #include "drawing/Shapes.h"
-
-#include <FL/gl.h>
 
 namespace creature {
 
 // clang-format off
-inline void push() { glPushMatrix(); }
-inline void pop() { glPopMatrix(); }
-inline void T(double x, double y, double z) { glTranslated(x, y, z); }
-inline void Rx(double degrees) { glRotated(degrees, 1, 0, 0); }
-inline void Ry(double degrees) { glRotated(degrees, 0, 1, 0); }
-inline void Rz(double degrees) { glRotated(degrees, 0, 0, 1); }
-inline void S(double k) { glScaled(k, k, k); }
-inline void S(double x, double y, double z) { glScaled(x, y, z); }
+inline DrawingTarget& target() { return DrawingTarget::current(); }
+inline void push(const char* part = nullptr) { target().push(part); }
+inline void pop() { target().pop(); }
+inline void part(const char* name) { target().part(name); }
+inline void T(double x, double y, double z) { target().translate(x, y, z); }
+inline void R(double degrees, double x, double y, double z) { target().rotate(degrees, x, y, z); }
+inline void Rx(double degrees) { R(degrees, 1, 0, 0); }
+inline void Ry(double degrees) { R(degrees, 0, 1, 0); }
+inline void Rz(double degrees) { R(degrees, 0, 0, 1); }
+inline void S(double k) { target().scale(k, k, k); }
+inline void S(double x, double y, double z) { target().scale(x, y, z); }
 
 inline void Sphere(double r) { shapeSphere(r); }
 inline void Cyl(double h, double r1, double r2) { shapeCylinder(h, r1, r2); }

@@ -1,6 +1,7 @@
 #include "drawing/Shapes.h"
 
 #include "drawing/DrawSettings.h"
+#include "drawing/DrawingTarget.h"
 #include "drawing/RayFile.h"
 
 #include <FL/gl.h>
@@ -56,6 +57,29 @@ int divisions() {
 
 void shapeSphere(double r) {
     applyShadeMode();
+    DrawingTarget::current().sphere(r);
+}
+
+void shapeBox(double x, double y, double z) {
+    applyShadeMode();
+    DrawingTarget::current().box(x, y, z);
+}
+
+void shapeCylinder(double h, double r1, double r2) {
+    applyShadeMode();
+    DrawingTarget::current().cylinder(h, r1, r2);
+}
+
+void shapeTriangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
+                   double y3, double z3) {
+    applyShadeMode();
+    const double corners[9] = {x1, y1, z1, x2, y2, z2, x3, y3, z3};
+    DrawingTarget::current().triangle(corners);
+}
+
+// The screen's shapes: OpenGL, or the ray file's records while one is open.
+
+void ScreenTarget::sphere(double r) {
     if (rayFile()) {
         writeRayRecord("scale(%f,%f,%f,sphere {\n", {r, r, r}, "}))\n");
         return;
@@ -64,8 +88,7 @@ void shapeSphere(double r) {
     withQuadric(0, [&](GLUquadricObj* q) { gluSphere(q, r, n, n); });
 }
 
-void shapeBox(double x, double y, double z) {
-    applyShadeMode();
+void ScreenTarget::box(double x, double y, double z) {
     if (rayFile()) {
         writeRayRecord("scale(%f,%f,%f,translate(0.5,0.5,0.5,box {\n", {x, y, z}, "})))\n");
         return;
@@ -90,8 +113,7 @@ void shapeBox(double x, double y, double z) {
     glEnd();
 }
 
-void shapeCylinder(double h, double r1, double r2) {
-    applyShadeMode();
+void ScreenTarget::cylinder(double h, double r1, double r2) {
     if (rayFile()) {
         writeRayRecord("cone { height=%f; bottom_radius=%f; top_radius=%f;\n", {h, r1, r2}, "})\n");
         return;
@@ -106,9 +128,9 @@ void shapeCylinder(double h, double r1, double r2) {
     }
 }
 
-void shapeTriangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
-                   double y3, double z3) {
-    applyShadeMode();
+void ScreenTarget::triangle(const double p[9]) {
+    const double x1 = p[0], y1 = p[1], z1 = p[2], x2 = p[3], y2 = p[4], z2 = p[5];
+    const double x3 = p[6], y3 = p[7], z3 = p[8];
     if (rayFile()) {
         writeRayRecord("polymesh { points=((%f,%f,%f),(%f,%f,%f),(%f,%f,%f)); faces=((0,1,2));\n",
                        {x1, y1, z1, x2, y2, z2, x3, y3, z3}, "})\n");

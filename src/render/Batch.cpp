@@ -6,8 +6,10 @@
 #include "render/HeadlessScene.h"
 #include "render/MemoryBudget.h"
 #include "render/OutputChecks.h"
+#include "render/OutputFormat.h"
 #include "render/Progress.h"
 #include "render/RenderOptions.h"
+#include "render/SceneFile.h"
 #include "render/Signals.h"
 #include "render/WorkerPool.h"
 
@@ -79,14 +81,19 @@ int runBatch(const RenderOptions& options) {
     // What a killed earlier run of these names left, before the frames left to do are
     // counted.
     removeTemporaries(options, frames);
-    const std::vector<int> todo = framesToRender(options, frames);
-    if (todo.empty()) return 0;
-    const int workers = std::min<int>(options.jobs, int(todo.size()));
+    // A run of the whole-run files alone (--gltf-scene, --html) renders no frame by itself.
+    bool framesWritten = false;
+    for (const OutputFormat& format : outputFormats())
+        framesWritten = framesWritten || !(options.*format.path).empty();
+    const std::vector<int> todo =
+        framesWritten ? framesToRender(options, frames) : std::vector<int>();
+    const int workers = std::max(1, std::min<int>(options.jobs, int(todo.size())));
     if (!picturesFitInMemory(options, workers) || !prepareOutputs(options, todo)) return 1;
     int standardOutput = -1;
     if (!takeStandardOutput(options, standardOutput)) return 1;
     // Stopped while fitting, the workers below stop at once and say so.
     if (!setUpCamera(scene, options) && !stopSignal()) return 1;
+    if (todo.empty()) return writeSceneFiles(scene, options) ? 0 : 1;
 
     Progress progress(int(todo.size()), todo.size() > 1 && !options.quiet && isatty(2));
     const Outcome outcome =
@@ -98,5 +105,6 @@ int runBatch(const RenderOptions& options) {
                      int(todo.size()));
         return 128 + (stopSignal() ? stopSignal() : SIGTERM);
     }
-    return outcome == Outcome::Written ? 0 : 1;
+    if (outcome != Outcome::Written) return 1;
+    return writeSceneFiles(scene, options) ? 0 : 1;
 }

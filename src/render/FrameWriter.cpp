@@ -158,8 +158,8 @@ private:
     std::string position_;
 };
 
-// Gives the scene the pose of frame `frame`: the keys' in-between with every --set on top,
-// or the start values with "Animation" at the frame's value, or the start values alone.
+} // namespace
+
 void poseFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
     if (options.keyed()) {
         scene.poseKeyed(options.keyFrame(frame));
@@ -171,7 +171,6 @@ void poseFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
         scene.poseStart();
     }
 }
-} // namespace
 
 bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame,
                 const StandardOutputSink& toStandardOutput) {

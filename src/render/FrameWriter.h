@@ -16,3 +16,7 @@ using StandardOutputSink = std::function<bool(const char* bytes, std::size_t siz
 // line on stderr (or the sink's failure).
 bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame,
                 const StandardOutputSink& toStandardOutput);
+
+// Gives the scene the pose of frame `frame` of the run: the keys' in-between with every --set
+// on top, or the start values with "Animation" at the frame's value, or the start values.
+void poseFrame(HeadlessScene& scene, const RenderOptions& options, int frame);

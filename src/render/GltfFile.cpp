@@ -11,9 +11,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace {
-// The JSON writer refuses text that is not UTF-8; a file name need not be.
-std::string utf8(const std::string& text) {
+std::string gltfText(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = text[i];
@@ -33,6 +31,8 @@ std::string utf8(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 // Appends the bytes of values to the buffer as a view of their own; returns the view.
 template <typename T>
@@ -112,7 +112,7 @@ bool writeGltf(std::FILE* out, const char* path, const FrameMesh& mesh, const st
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = "Orvane Modeler";
-    const std::string title = utf8(name);
+    const std::string title = gltfText(name);
 
     tinygltf::Node node;
     node.name = title;

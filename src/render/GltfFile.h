@@ -16,3 +16,8 @@ bool saveGltf(const char* path, const FrameMesh& mesh, const std::string& name);
 // The same file's bytes into `out`, whose name `path` the line on stderr of a failure gives;
 // the caller puts the file in place.
 bool writeGltf(std::FILE* out, const char* path, const FrameMesh& mesh, const std::string& name);
+
+// The text as the glTF writer takes it: UTF-8, with every byte that is not valid UTF-8, and
+// every control character, replaced by '_'. The JSON writer refuses any other text, and a
+// file name need not be UTF-8.
+std::string gltfText(const std::string& text);

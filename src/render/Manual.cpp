@@ -14,6 +14,7 @@ SYNOPSIS
                   [--samples N] [--background R,G,B|#RRGGBB|transparent]
                   [--bmp OUT.bmp] [--png OUT.png] [--ray OUT.ray]
                   [--gltf OUT.glb] [--obj OUT.obj] [--pos OUT.pos]
+                  [--gltf-scene OUT.glb] [--html OUT.html]
                   [--key FRAME=FILE.pos]... [--keys FILE]
                   [--interpolation smooth|linear|step]
                   [--animation FROM:TO[:STEP]] [--shard K/N] [--jobs N] [--quiet]
@@ -116,6 +117,23 @@ OPTIONS
     --obj OUT.obj
         Write the same mesh as Wavefront OBJ text, with its materials in OUT.mtl beside it.
 
+    --gltf-scene OUT.glb
+        Write the whole run as one binary glTF 2.0 scene: the creature as a tree of named
+        parts (chest, neck, head, legs, wings, tail and their pieces) that follows its
+        drawing, each distinct shape stored once, with the materials of --gltf. With
+        --animation, one animation named after the file moves the parts, one sample per
+        frame at 40 frames a second; evaluated at a frame's time the scene shows the very
+        triangles --gltf writes for that frame. Cannot be split with --shard.
+
+    --html OUT.html
+        Write one self-contained web page that shows the same scene in a browser, with
+        nothing to fetch: the run's camera, picture size and lights on black. The left,
+        middle and right mouse buttons orbit, pan and move nearer as in the "Model" window.
+        With --animation it plays at 40 frames a second, with play/pause and a time slider;
+        the address ending in #t=SECONDS opens it paused at that time. Needs a build made
+        with three.js and esbuild (scripts/setup.sh installs them); cannot be split with
+        --shard.
+
     --pos OUT.pos
         Write the frame's camera and control values as a position file, as "Save Position
         File" does: the modeler's "Open Position File" gives that frame back. It holds the
@@ -198,6 +216,14 @@ EXAMPLES
     A pose as a mesh for another 3D program, in both formats:
 
         orvane-render --pose dance.pos --quality high --gltf dance.glb --obj dance.obj
+
+    Both flapping cycles as one animated scene for Blender, three.js or a game engine:
+
+        orvane-render --animation 0:200 --gltf-scene flap.glb
+
+    The same as a web page to send to someone without the modeler:
+
+        orvane-render --animation 0:200 --html flap.html
 
     Both flapping cycles as 201 numbered pictures, by four processes:
 

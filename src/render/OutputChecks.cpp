@@ -30,6 +30,11 @@ bool isStandardOutput(const std::string& path) {
     return path == kStandardOutputName;
 }
 
+// The name the output has in frame `frame`: one name for the whole run, or the frame's.
+std::string nameOf(const RenderOptions& options, const Output& output, int frame) {
+    return output.wholeRun ? output.path : outputFileName(options, output.path, frame);
+}
+
 // Whether two names are of one file: the same path once resolved, or one file by its
 // device and inode (hard links).
 bool sameFile(const std::string& first, const std::string& second) {
@@ -55,8 +60,8 @@ bool distinctFiles(const RenderOptions& options, const std::vector<Output>& outp
     for (const int frame : frames)
         for (size_t i = 0; i < outputs.size(); ++i)
             for (size_t j = 0; j < i; ++j) {
-                const std::string first = outputFileName(options, outputs[j].path, frame);
-                const std::string second = outputFileName(options, outputs[i].path, frame);
+                const std::string first = nameOf(options, outputs[j], frame);
+                const std::string second = nameOf(options, outputs[i], frame);
                 if (isStandardOutput(first) || isStandardOutput(second)) continue;
                 std::error_code error;
                 const std::filesystem::file_status kind = std::filesystem::status(first, error);
@@ -94,7 +99,7 @@ bool inputsKept(const RenderOptions& options, const std::vector<Output>& outputs
         const bool isFile = stat(input.path.c_str(), &file) == 0 && S_ISREG(file.st_mode);
         for (int frame = 0; frame < options.frameCount(); ++frame)
             for (const Output& output : outputs) {
-                const std::string name = outputFileName(options, output.path, frame);
+                const std::string name = nameOf(options, output, frame);
                 const bool same = isStandardOutput(name)
                                       ? isFile && toStandardOutput &&
                                             standardOutput.st_dev == file.st_dev &&
@@ -163,11 +168,11 @@ bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames) 
 bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames) {
     const std::vector<Output> outputs = options.outputs();
     std::vector<std::filesystem::path> made;
-    auto tryOutput = [&](const std::string& path) {
-        if (isStandardOutput(path)) return true;
-        if (!makeFolders(path, made)) return false;
+    auto tryOutput = [&](const Output& output) {
+        if (isStandardOutput(output.path)) return true;
+        if (!makeFolders(output.path, made)) return false;
         for (const int frame : frames) {
-            const std::string name = outputFileName(options, path, frame);
+            const std::string name = nameOf(options, output, frame);
             if (isPipe(name)) continue;
             // Abandoned unwritten: it leaves no file behind, and an existing one as it was.
             ReplacingFile probe(name.c_str());
@@ -176,7 +181,7 @@ bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames
         return true;
     };
     for (const Output& output : outputs)
-        if (!tryOutput(output.path)) {
+        if (!tryOutput(output)) {
             // Innermost first; a folder that something else has filled meanwhile stays.
             std::error_code error;
             for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
@@ -193,7 +198,7 @@ void removeTemporaries(const RenderOptions& options, const std::vector<int>& fra
     std::map<std::filesystem::path, std::set<std::string>> stems;
     for (const Output& output : options.outputs())
         for (const int frame : frames) {
-            const std::string name = outputFileName(options, output.path, frame);
+            const std::string name = nameOf(options, output, frame);
             if (isStandardOutput(name)) continue;
             std::error_code error;
             std::filesystem::path target = resolved(name, error);
@@ -227,6 +232,7 @@ std::vector<int> framesToRender(const RenderOptions& options, const std::vector<
     std::vector<int> missing;
     for (const int frame : frames)
         for (const Output& output : outputs) {
+            if (output.wholeRun) continue; // written after every frame, from all of them
             const std::string name = outputFileName(options, output.path, frame);
             std::error_code error;
             if (isStandardOutput(name) || !std::filesystem::exists(name, error)) {

@@ -2,6 +2,7 @@
 
 #include "app/Controls.h"
 #include "files/MessageText.h"
+#include "render/HtmlPage.h"
 #include "render/Manual.h"
 #include "render/OutputFormat.h"
 
@@ -253,6 +254,15 @@ bool parseBackground(const std::string& text, PictureLook& look) {
     return true;
 }
 
+// A scene holds every frame of the run in one file, which no shard can write alone.
+bool sceneOutputsWhole(const RenderOptions& options) {
+    for (const RenderOptions::Output& output : options.outputs())
+        if (output.wholeRun)
+            return refuse(std::string(output.option) +
+                          " writes one file for the whole run and cannot be split with --shard");
+    return true;
+}
+
 // Two outputs under one name would overwrite each other; the OBJ's materials file is one.
 // A name ending in "/" is a folder's: refused here, before the run makes any folder for it.
 bool distinctOutputs(const RenderOptions& options) {
@@ -292,6 +302,8 @@ std::vector<RenderOptions::Output> RenderOptions::outputs() const {
     for (const OutputFormat& format : outputFormats())
         if (format.companionPath && !(this->*format.path).empty())
             named.push_back({format.companionOption, format.companionPath(this->*format.path)});
+    if (!gltfScenePath.empty()) named.push_back({"--gltf-scene", gltfScenePath, true});
+    if (!htmlPath.empty()) named.push_back({"--html", htmlPath, true});
     return named;
 }
 
@@ -329,18 +341,21 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     std::string size, style, quality, animation, shard, jobs, interpolation, camera, samples,
         background;
     std::vector<std::string> settings, keys;
-    std::vector<std::pair<const char*, std::string*>> texts = {{"--pose", &options.posePath},
-                                                               {"--size", &size},
-                                                               {"--style", &style},
-                                                               {"--quality", &quality},
-                                                               {"--animation", &animation},
-                                                               {"--shard", &shard},
-                                                               {"--jobs", &jobs},
-                                                               {"--keys", &options.keysPath},
-                                                               {"--interpolation", &interpolation},
-                                                               {"--camera", &camera},
-                                                               {"--samples", &samples},
-                                                               {"--background", &background}};
+    std::vector<std::pair<const char*, std::string*>> texts = {
+        {"--pose", &options.posePath},
+        {"--size", &size},
+        {"--style", &style},
+        {"--quality", &quality},
+        {"--animation", &animation},
+        {"--shard", &shard},
+        {"--jobs", &jobs},
+        {"--keys", &options.keysPath},
+        {"--interpolation", &interpolation},
+        {"--camera", &camera},
+        {"--samples", &samples},
+        {"--background", &background},
+        {"--gltf-scene", &options.gltfScenePath},
+        {"--html", &options.htmlPath}};
     for (const OutputFormat& format : outputFormats())
         texts.push_back({format.option, &(options.*format.path)});
     std::vector<CLI::Option*> given;
@@ -415,6 +430,11 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
                    options.look.samples)) &&
         (background.empty() || parseBackground(background, options.look));
     if (!valid) return ParseOutcome::Failed;
+    if (!options.htmlPath.empty() && !canWriteHtmlPage()) {
+        refuse("--html needs the web page's viewer, which this build was made without "
+               "(scripts/setup.sh installs three.js and esbuild into the build tree)");
+        return ParseOutcome::Failed;
+    }
     // A BMP file has no alpha: refused before anything is drawn or written.
     if (options.look.transparent && !options.bmpPath.empty()) {
         refuse("--bmp cannot hold a transparent background: use --png for it, or give "
@@ -423,5 +443,6 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     }
     for (const std::string& setting : settings)
         if (!parseSetting(setting, options)) return ParseOutcome::Failed;
+    if (!shard.empty() && !sceneOutputsWhole(options)) return ParseOutcome::Failed;
     return distinctOutputs(options) ? ParseOutcome::Render : ParseOutcome::Failed;
 }

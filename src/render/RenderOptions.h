@@ -24,9 +24,11 @@ struct RenderOptions {
     std::string bmpPath;           // each empty when not asked for
     std::string pngPath;
     std::string rayPath;
-    std::string gltfPath;     // binary glTF of the frame's mesh
-    std::string objPath;      // OBJ of the frame's mesh, with its MTL beside it
-    std::string positionPath; // --pos: the frame's camera and controls as a position file
+    std::string gltfPath;      // binary glTF of the frame's mesh
+    std::string objPath;       // OBJ of the frame's mesh, with its MTL beside it
+    std::string positionPath;  // --pos: the frame's camera and controls as a position file
+    std::string gltfScenePath; // binary glTF of the run's node tree, animated over its frames
+    std::string htmlPath;      // a web page that shows that scene
     // Key poses: those of --key, then the lines of the --keys file; no two on one frame.
     std::vector<KeySource> keys;
     std::string keysPath; // --keys
@@ -60,8 +62,9 @@ struct RenderOptions {
 
     // A file the run writes, with the option that names it.
     struct Output {
-        const char* option; // "--png" and so on; "the materials of --obj" for the MTL file
-        std::string path;   // of the single frame, or the name the frames' names come from
+        const char* option;    // "--png" and so on; "the materials of --obj" for the MTL file
+        std::string path;      // of the single frame, or the name the frames' names come from
+        bool wholeRun = false; // one file for the whole run, never numbered
     };
     // The files asked for, in the order of the options above, the OBJ's materials last.
     std::vector<Output> outputs() const;

@@ -8,15 +8,7 @@
 
 #include <cstdio>
 
-namespace {
-// Directional lights (w = 0), set under the viewing transformation so they stay fixed in
-// the world as the camera turns.
-const GLfloat kLight0Position[4] = {4, 2, -4, 0};
-const GLfloat kLight0Diffuse[4] = {1, 1, 1, 1};
-const GLfloat kLight1Position[4] = {-2, 1, 5, 0};
-const GLfloat kLight1Diffuse[4] = {1, 1, 1, 1};
-const double kFieldOfView = 30.0; // degrees, vertical
-} // namespace
+const FrameLight kFrameLights[2] = {{{4, 2, -4, 0}, {1, 1, 1, 1}}, {{-2, 1, 5, 0}, {1, 1, 1, 1}}};
 
 ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
     : Fl_Gl_Window(x, y, w, h, label), camera(new OrbitCamera()) {}
@@ -88,15 +80,15 @@ void prepareFrame(OrbitCamera& camera, int width, int height, bool freshContext)
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(kFieldOfView, float(width) / float(height), 1.0, 100.0);
+    gluPerspective(kFieldOfView, float(width) / float(height), kNearPlane, kFarPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     camera.applyView();
 
-    glLightfv(GL_LIGHT0, GL_POSITION, kLight0Position);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, kLight0Diffuse);
-    glLightfv(GL_LIGHT1, GL_POSITION, kLight1Position);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, kLight1Diffuse);
+    glLightfv(GL_LIGHT0, GL_POSITION, kFrameLights[0].position);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, kFrameLights[0].diffuse);
+    glLightfv(GL_LIGHT1, GL_POSITION, kFrameLights[1].position);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, kFrameLights[1].diffuse);
 }

@@ -26,6 +26,17 @@ public:
     OrbitCamera* camera; // owned
 };
 
+// The two lights of every frame: directional (w = 0), set under the viewing transformation
+// so that they stay fixed in the world as the camera turns.
+struct FrameLight {
+    float position[4]; // the direction towards the light, world coordinates, and w = 0
+    float diffuse[4];  // r, g, b, a
+};
+extern const FrameLight kFrameLights[2];
+// The frame's perspective projection.
+const double kFieldOfView = 30.0;                 // degrees, vertical
+const double kNearPlane = 1.0, kFarPlane = 100.0; // world units from the eye
+
 // The frame set-up that every view's draw() starts with, into whatever GL context is
 // current, for a picture of width × height pixels: viewport and projection, clearing, the
 // camera's viewing transformation and the lights. freshContext: the context is new or has

@@ -31,12 +31,9 @@ std::vector<MeshTriangle> trianglesOf(const FrameMesh& mesh) {
     return triangles;
 }
 
-namespace {
-// The elements of an accessor as floats (or indices), checked against what the exporter
-// promises: tightly packed, of the expected component type and width.
 template <typename T>
-bool elements(const tinygltf::Model& model, int index, int componentType, int width,
-              std::vector<T>& out, std::string& error) {
+bool gltfElements(const tinygltf::Model& model, int index, int componentType, int width,
+                  std::vector<T>& out, std::string& error) {
     if (index < 0 || size_t(index) >= model.accessors.size()) return error = "no accessor", false;
     const tinygltf::Accessor& a = model.accessors[index];
     if (a.componentType != componentType || tinygltf::GetNumComponentsInType(a.type) != width)
@@ -51,7 +48,11 @@ bool elements(const tinygltf::Model& model, int index, int componentType, int wi
     std::memcpy(out.data(), data.data() + view.byteOffset + a.byteOffset, bytes);
     return true;
 }
-} // namespace
+
+template bool gltfElements(const tinygltf::Model&, int, int, int, std::vector<float>&,
+                           std::string&);
+template bool gltfElements(const tinygltf::Model&, int, int, int, std::vector<uint32_t>&,
+                           std::string&);
 
 bool readGlb(const std::string& path, std::vector<MeshTriangle>& triangles, std::string& error) {
     tinygltf::Model model;
@@ -64,12 +65,12 @@ bool readGlb(const std::string& path, std::vector<MeshTriangle>& triangles, std:
             if (primitive.mode != TINYGLTF_MODE_TRIANGLES) return error = "not triangles", false;
             std::vector<float> positions, normals;
             std::vector<uint32_t> indices;
-            if (!elements(model, primitive.attributes.at("POSITION"), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                          3, positions, error) ||
-                !elements(model, primitive.attributes.at("NORMAL"), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                          3, normals, error) ||
-                !elements(model, primitive.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, 1,
-                          indices, error))
+            if (!gltfElements(model, primitive.attributes.at("POSITION"),
+                              TINYGLTF_COMPONENT_TYPE_FLOAT, 3, positions, error) ||
+                !gltfElements(model, primitive.attributes.at("NORMAL"),
+                              TINYGLTF_COMPONENT_TYPE_FLOAT, 3, normals, error) ||
+                !gltfElements(model, primitive.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, 1,
+                              indices, error))
                 return false;
             const std::vector<double>& colour =
                 model.materials.at(primitive.material).pbrMetallicRoughness.baseColorFactor;

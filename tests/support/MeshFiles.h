@@ -16,6 +16,15 @@ struct MeshTriangle {
 // The triangles of a mesh in order: piece after piece, as the files store them.
 std::vector<MeshTriangle> trianglesOf(const FrameMesh& mesh);
 
+namespace tinygltf {
+class Model;
+}
+// The elements of a glTF accessor as floats (or 32-bit indices), checked against what the
+// exporters promise: tightly packed, of the expected component type and width.
+template <typename T>
+bool gltfElements(const tinygltf::Model& model, int accessor, int componentType, int width,
+                  std::vector<T>& out, std::string& error);
+
 // Readers of the files the exporters write; on failure, error says why.
 bool readGlb(const std::string& path, std::vector<MeshTriangle>& triangles, std::string& error);
 bool readObj(const std::string& path, std::vector<MeshTriangle>& triangles, std::string& error);

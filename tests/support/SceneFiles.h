@@ -1,0 +1,23 @@
+#pragma once
+
+#include "support/MeshFiles.h"
+
+#include <string>
+#include <vector>
+
+// The triangles a glTF scene shows with its first animation at `seconds` (none: -1), in
+// world space, as a reader of the file places them: every node's translation, rotation and
+// scale, from the animation where it has a channel (LINEAR or STEP), applied down the tree.
+// Nodes whose scale makes them vanish show nothing. The triangles come as the mesh export
+// orders them: colour after colour in order of first appearance, each in drawing order.
+bool readGlbScene(const std::string& path, float seconds, std::vector<MeshTriangle>& triangles,
+                  std::string& error);
+
+// Empty when the two lists hold the same triangles in the same order, the same colours and
+// corners and normals no further apart than `tolerance` (relative to the model's size for
+// the corners); else what differs first.
+std::string meshDifference(const std::vector<MeshTriangle>& expected,
+                           const std::vector<MeshTriangle>& actual, double tolerance);
+
+// The names of the scene's nodes, in the file's order.
+std::vector<std::string> glbNodeNames(const std::string& path);
