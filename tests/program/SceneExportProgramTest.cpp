@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,6 +89,24 @@ TEST_F(SceneExport, FlapShowsEachFrameAtItsTimeInLessRoomThanOneFrame) {
         EXPECT_NE(std::find(moved.begin(), moved.end(), part), moved.end()) << part;
     for (const char* part : {"chest", "left eye", "toe", "finger bone"})
         EXPECT_EQ(std::find(moved.begin(), moved.end(), part), moved.end()) << part;
+}
+
+// A sequence in-betweened from key poses: at each frame's time the scene shows the mesh of
+// that frame, which its position file (--pos) gives back on its own.
+TEST_F(SceneExport, KeyedSequenceShowsEachInBetweenAtItsTime) {
+    fs::copy(std::string(ORVANE_TESTS_DIR) + "/../data/walk", file("walk"));
+    renderSilently({"--keys", "walk/keys.txt", "--quality", "poor", "--gltf-scene", "walk.glb",
+                    "--pos", "poses/walk.pos"});
+    expectFlawless({"walk.glb"});
+    for (const int frame : {0, 7, 30}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        char pose[32];
+        std::snprintf(pose, sizeof pose, "poses/walk-%04d.pos", frame);
+        renderSilently({"--pose", pose, "--quality", "poor", "--gltf", "frame.glb"});
+        EXPECT_EQ(meshDifference(meshOf("frame.glb"), sceneAt("walk.glb", float(frame / 40.0)),
+                                 kTolerance),
+                  "");
+    }
 }
 
 // One frame with any pose, camera, switch, quality and style: a tree without an animation
