@@ -36,7 +36,8 @@ inline void Tri(Point p, Point q, Point r) {
     shapeTriangle(p.x, p.y, p.z, q.x, q.y, q.z, r.x, r.y, r.z);
 }
 
-// A control's current value, read afresh at every use.
+// A control's current value, read afresh at every use. The creature reaches up to the
+// application for it: the drawers read the controls through its gateway by design.
 inline double valueOf(control::Index index) {
     return ModelerApplication::Get()->ReadControl(index);
 }
