@@ -1,4 +1,5 @@
 #include "drawing/DrawingTarget.h"
+#include "support/ColumnMatrix.h"
 
 #include "creature/CreatureFixture.h"
 #include "drawing/DrawSettings.h"
@@ -10,16 +11,7 @@
 #include <cmath>
 
 namespace {
-using Matrix = std::array<double, 16>; // column-major, as OpenGL keeps it
-
-Matrix times(const Matrix& a, const Matrix& b) {
-    Matrix m{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                m[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
-    return m;
-}
+using Matrix = ColumnMatrix;
 
 // A target of another kind: it keeps its own matrix stack, in double precision, and the
 // matrix and kind of every shape, and draws nothing.
@@ -56,7 +48,7 @@ public:
     std::vector<std::string> parts;
 
 private:
-    void multiply(const Matrix& m) { stack.back() = times(stack.back(), m); }
+    void multiply(const Matrix& m) { stack.back() = ::multiply(stack.back(), m); }
     void shape(char kind) {
         kinds += kind;
         placed.push_back(stack.back());
@@ -93,7 +85,7 @@ TEST_F(DrawingTargetScene, AnotherTargetSeesEveryStepTheScreenSees) {
     std::copy(camera.begin(), camera.end(), view.begin());
     double worst = 0;
     for (size_t i = 0; i < ray.records.size(); ++i) {
-        const Matrix m = times(view, target.placed[i]);
+        const Matrix m = multiply(view, target.placed[i]);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
                 worst = std::fmax(worst, std::fabs(m[c * 4 + r] - ray.records[i].matrix[r][c]));

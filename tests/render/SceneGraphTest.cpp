@@ -1,4 +1,5 @@
 #include "render/SceneGraph.h"
+#include "support/ColumnMatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +8,9 @@
 #include <functional>
 
 namespace {
-using Matrix = std::array<double, 16>; // column-major
+using Matrix = ColumnMatrix;
 
-Matrix times(const Matrix& a, const Matrix& b) {
-    Matrix m{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                m[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
-    return m;
-}
-
-const Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const Matrix kIdentity = kIdentityMatrix;
 
 Matrix rotation(double degrees, double x, double y, double z) {
     const double length = std::sqrt(x * x + y * y + z * z);
@@ -50,13 +42,13 @@ public:
     void pop() override { stack.pop_back(); }
     void part(const char*) override {}
     void translate(double x, double y, double z) override {
-        stack.back() = times(stack.back(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1});
+        stack.back() = multiply(stack.back(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1});
     }
     void rotate(double degrees, double x, double y, double z) override {
-        stack.back() = times(stack.back(), rotation(degrees, x, y, z));
+        stack.back() = multiply(stack.back(), rotation(degrees, x, y, z));
     }
     void scale(double x, double y, double z) override {
-        stack.back() = times(stack.back(), {x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1});
+        stack.back() = multiply(stack.back(), {x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1});
     }
     void sphere(double) override { placed.push_back(stack.back()); }
     void box(double, double, double) override { placed.push_back(stack.back()); }
@@ -86,7 +78,7 @@ Matrix fromNode(const SceneNode& n) {
 // the path, in drawing order.
 void collect(const SceneFrame& frame, size_t node, const Matrix& parent,
              std::vector<Matrix>& placed) {
-    const Matrix world = times(parent, fromNode(frame.nodes[node]));
+    const Matrix world = multiply(parent, fromNode(frame.nodes[node]));
     if (frame.nodes[node].mesh != SceneNode::kNoMesh) placed.push_back(world);
     for (const size_t child : frame.nodes[node].children)
         collect(frame, child, world, placed);

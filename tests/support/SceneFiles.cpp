@@ -1,4 +1,5 @@
 #include "support/SceneFiles.h"
+#include "support/ColumnMatrix.h"
 
 #include <tiny_gltf.h>
 
@@ -8,16 +9,7 @@
 #include <map>
 
 namespace {
-using Matrix = std::array<double, 16>; // column-major
-
-Matrix multiply(const Matrix& a, const Matrix& b) {
-    Matrix m{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                m[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
-    return m;
-}
+using Matrix = ColumnMatrix;
 
 Matrix fromTrs(const double t[3], const double q[4], const double s[3]) {
     const double x = q[0], y = q[1], z = q[2], w = q[3];
