@@ -16,6 +16,7 @@
 // number.
 
 #include "program/harness/Files.h"
+#include "support/Sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_ASAN 1
-#endif
-#endif
 
 namespace {
 

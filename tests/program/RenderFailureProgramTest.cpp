@@ -9,6 +9,7 @@
 #include "program/harness/Renderer.h"
 #include "program/harness/Wait.h"
 #include "support/FileContents.h"
+#include "support/Sanitizer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_ASAN 1
-#endif
-#endif
 
 namespace {
 namespace fs = std::filesystem;

@@ -1,0 +1,9 @@
+#pragma once
+
+// ORVANE_ASAN is 1 in the sanitizer build (clang's AddressSanitizer), whose programs keep freed
+// memory aside and start slower, so that a test can allow for it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_ASAN 1
+#endif
+#endif
