@@ -37,7 +37,7 @@ void flushData(png_structp png) {
 }
 
 // Everything libpng may jump out of lives here, with no object that needs destroying.
-bool writeImage(std::FILE* out, const char* path, int width, int height, int colourType,
+bool writeImage(std::FILE* out, const char* path, int width, int height, int colourType, int level,
                 png_bytep const* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(path),
                                               reportError, ignoreWarning);
@@ -54,6 +54,8 @@ bool writeImage(std::FILE* out, const char* path, int width, int height, int col
     png_set_write_fn(png, out, writeData, flushData);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, level);
+    if (level <= 3) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
     png_write_image(png, const_cast<png_bytepp>(rows));
     png_write_end(png, nullptr);
@@ -90,12 +92,12 @@ bool savePngWithAlpha(const char* path, int width, int height, const unsigned ch
 }
 
 bool writePng(std::FILE* out, const char* path, int width, int height, const unsigned char* pixels,
-              int channels) {
+              int channels, int level) {
     // PNG stores the top row first.
     const size_t rowBytes = size_t(channels) * size_t(width);
     std::vector<png_bytep> rows(height);
     for (int r = 0; r < height; ++r)
         rows[r] = const_cast<png_bytep>(pixels) + size_t(height - 1 - r) * rowBytes;
     const int colourType = channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-    return writeImage(out, path, width, height, colourType, rows.data());
+    return writeImage(out, path, width, height, colourType, level, rows.data());
 }

@@ -123,6 +123,7 @@ public:
                                                      options.height,
                                                      nullptr,
                                                      options.look.transparent ? 4 : 3,
+                                                     options.pngLevel,
                                                      nullptr,
                                                      nullptr} {}
 

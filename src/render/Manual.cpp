@@ -12,7 +12,7 @@ SYNOPSIS
                   [--quality high|medium|low|poor] [--set NAME=VALUE]...
                   [--camera ELEVATION,AZIMUTH,DOLLY[,X,Y,Z]] [--fit]
                   [--samples N] [--background R,G,B|#RRGGBB|transparent]
-                  [--bmp OUT.bmp] [--png OUT.png] [--ray OUT.ray]
+                  [--bmp OUT.bmp] [--png OUT.png] [--png-level 0-9] [--ray OUT.ray]
                   [--gltf OUT.glb] [--obj OUT.obj] [--pos OUT.pos]
                   [--gltf-scene OUT.glb] [--html OUT.html]
                   [--key FRAME=FILE.pos]... [--keys FILE]
@@ -103,6 +103,11 @@ OPTIONS
     --png OUT.png
         Write the picture as a PNG file, 8 bits for each of red, green and blue (and alpha,
         with a transparent --background).
+
+    --png-level 0-9
+        How hard the PNG files are packed (zlib's level; default 1): 0 stores the pixels as
+        they are, 1 to 3 are fast, with each row filtered by the one above it, 4 to 9 take
+        longer for smaller files. The pixels are the same at every level.
 
     --ray OUT.ray
         Write the scene in the ray tracer's format, as "Save Raytracer File" does.

@@ -22,7 +22,7 @@ bool writeBmpOutput(const FrameContent& frame, const OutputStreams& files) {
 
 bool writePngOutput(const FrameContent& frame, const OutputStreams& files) {
     return writePng(files.file, files.name.c_str(), frame.width, frame.height,
-                    frame.picture->data(), frame.channels);
+                    frame.picture->data(), frame.channels, frame.pngLevel);
 }
 
 bool writeRayOutput(const FrameContent& frame, const OutputStreams& files) {

@@ -23,6 +23,7 @@ struct FrameContent {
     int height;                                // pixels
     const std::vector<unsigned char>* picture; // rows, bottom row first; null if unneeded
     int channels;                              // of the picture: 3 (RGB) or 4 (RGBA)
+    int pngLevel;                              // zlib's level for a PNG, 0 to 9
     const FrameMesh* mesh;                     // null if unneeded
     const std::string* position;               // as a position file holds it; null if unneeded
 };

@@ -161,6 +161,16 @@ bool collectKeys(const std::vector<std::string>& keyOptions, RenderOptions& opti
     return distinctKeyFrames(options.keys);
 }
 
+bool parsePngLevel(const std::string& text, RenderOptions& options) {
+    int level = 0;
+    if (!wholeInt(text, level) || level < kPngFastestLevel || level > kPngSmallestLevel)
+        return refuse("--png-level " + quoted(text) + " is not a whole number from " +
+                      std::to_string(kPngFastestLevel) + " to " +
+                      std::to_string(kPngSmallestLevel));
+    options.pngLevel = level;
+    return true;
+}
+
 bool parseJobs(const std::string& text, RenderOptions& options) {
     int jobs = 0;
     if (!wholeInt(text, jobs) || jobs < 1 || jobs > kMaxJobs)
@@ -339,7 +349,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     app.set_version_flag("--version", renderVersion());
     // Values come in as text and are read below, so each problem gets a message of its own.
     std::string size, style, quality, animation, shard, jobs, interpolation, camera, samples,
-        background;
+        background, pngLevel;
     std::vector<std::string> settings, keys;
     std::vector<std::pair<const char*, std::string*>> texts = {
         {"--pose", &options.posePath},
@@ -354,6 +364,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         {"--camera", &camera},
         {"--samples", &samples},
         {"--background", &background},
+        {"--png-level", &pngLevel},
         {"--gltf-scene", &options.gltfScenePath},
         {"--html", &options.htmlPath}};
     for (const OutputFormat& format : outputFormats())
@@ -424,6 +435,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         collectKeys(keys, options) && (animation.empty() || parseAnimation(animation, options)) &&
         (shard.empty() || parseShard(shard, options)) &&
         (jobs.empty() || parseJobs(jobs, options)) &&
+        (pngLevel.empty() || parsePngLevel(pngLevel, options)) &&
         (camera.empty() || parseCamera(camera, options)) &&
         (samples.empty() ||
          pick<int>("--samples", samples, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"16", 16}},

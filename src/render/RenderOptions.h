@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawing/DrawSettings.h"
+#include "files/Png.h"
 #include "render/HeadlessScene.h"
 #include "render/Interpolation.h"
 #include "render/KeyPoses.h"
@@ -39,9 +40,10 @@ struct RenderOptions {
     int animationStep = 1; // never 0; negative when counting down
     int shard = 0;         // render the frames whose index % shardCount == shard
     int shardCount = 1;
-    int jobs = 1;              // worker processes
-    bool quiet = false;        // no progress line
-    bool skipExisting = false; // render only the frames whose outputs are not all there
+    int jobs = 1;                    // worker processes
+    int pngLevel = kPngDefaultLevel; // --png-level: zlib's, 0 (fastest) to 9 (smallest)
+    bool quiet = false;              // no progress line
+    bool skipExisting = false;       // render only the frames whose outputs are not all there
 
     bool cameraGiven = false;     // --camera: set over the pose's camera
     double cameraElevation = 0;   // degrees

@@ -74,6 +74,7 @@ TEST(RenderOptions, DefaultsAreTheModelersStartUp) {
     EXPECT_FALSE(o.look.backgroundGiven); // the modeler's own black, untouched
     EXPECT_FALSE(o.look.transparent);
     EXPECT_FALSE(o.skipExisting);
+    EXPECT_EQ(o.pngLevel, kPngDefaultLevel);
     EXPECT_EQ(parsed.out + parsed.err, "");
 }
 
@@ -211,6 +212,10 @@ TEST(RenderOptions, GoodCommandLines) {
          }},
         {{"--samples", "2", "--png", "p"},
          [](const RenderOptions& o) { EXPECT_EQ(o.look.samples, 2); }},
+        {{"--png-level", "9", "--png", "p"},
+         [](const RenderOptions& o) { EXPECT_EQ(o.pngLevel, 9); }},
+        {{"--png-level", "0", "--png", "p"},
+         [](const RenderOptions& o) { EXPECT_EQ(o.pngLevel, 0); }},
         {{"--background", "transparent", "--png", "p"},
          [](const RenderOptions& o) {
              EXPECT_TRUE(o.look.backgroundGiven);
@@ -352,6 +357,10 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
          "Error: --jobs \"257\" is not a whole number from 1 to 256"},
         {{"--jobs", "two", "--png", "p"},
          "Error: --jobs \"two\" is not a whole number from 1 to 256"},
+        {{"--png-level", "10", "--png", "p"},
+         "Error: --png-level \"10\" is not a whole number from 0 to 9"},
+        {{"--png-level", "fast", "--png", "p"},
+         "Error: --png-level \"fast\" is not a whole number from 0 to 9"},
         // Control characters would break the line or drive the terminal: shown as escapes.
         {{"--size", "6\n4", "--png", "p"},
          "Error: --size \"6\\n4\" is not WIDTHxHEIGHT in pixels, such as 640x480"},
@@ -409,7 +418,7 @@ TEST(RenderOptions, HelpIsTheManualAndVersionTheVersion) {
     for (const char* option :
          {"--pose", "--size", "--style", "--quality", "--set", "--bmp", "--png", "--ray", "--pos",
           "--key", "--keys", "--interpolation", "--animation", "--shard", "--jobs", "--quiet",
-          "--camera", "--fit", "--samples", "--background", "--skip-existing", "-h, --help", "--version"})
+          "--camera", "--fit", "--samples", "--background", "--skip-existing", "--png-level", "-h, --help", "--version"})
         EXPECT_NE(manual.find("\n    " + std::string(option)), std::string::npos) << option;
 
     const Parsed version = parse({"--version"});
