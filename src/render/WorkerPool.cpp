@@ -187,265 +187,296 @@ void closeFd(int& fd) {
 bool makePipe(int fds[2]) {
     return pipe2(fds, O_CLOEXEC) == 0;
 }
-} // namespace
 
-Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
-                        const std::vector<int>& frames, int workers, Progress& progress,
-                        int standardOutput) {
-    int errors[2];
-    if (!makePipe(errors)) {
-        std::perror("Error: couldn't start the worker processes");
-        return Outcome::Failed;
+// The parent's side of a run in workers: starts them, then passes on what they say (their
+// lines, their frames done, the standard output's files in order) until all have ended.
+class Pool {
+public:
+    Pool(HeadlessScene& scene, const RenderOptions& options, const std::vector<int>& frames,
+         int workers, Progress& progress, int standardOutput)
+        : scene_(scene), options_(options), frames_(frames), workers_(workers), progress_(progress),
+          standardOutput_(standardOutput), relaying_(standardOutput >= 0) {}
+
+    Outcome run() {
+        if (!makePipe(errors_)) {
+            std::perror("Error: couldn't start the worker processes");
+            return Outcome::Failed;
+        }
+        // A pipe whose reader has gone (the standard output's, or a worker's) fails the
+        // write (EPIPE), which is reported, instead of the signal ending the writer.
+        std::signal(SIGPIPE, SIG_IGN);
+        std::fflush(nullptr);
+        if (!start()) {
+            failed_ = true;
+            stopAll();
+        }
+        watch();
+        finish();
+        if (workerDied_) reportUnwritten();
+        if (failed_) return Outcome::Failed;
+        return stopSignal() || progress_.done() < int(frames_.size()) ? Outcome::Stopped
+                                                                      : Outcome::Written;
     }
-    const bool relaying = standardOutput >= 0;
-    // A pipe whose reader has gone (the standard output's, or a worker's) fails the write
-    // (EPIPE), which is reported, instead of the signal ending the writer.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::fflush(nullptr);
-    std::vector<Worker> pool(workers);
-    bool failed = false;
-    for (int w = 0; w < workers; ++w) {
-        int channel[2], data[2] = {-1, -1}, reply[2] = {-1, -1};
-        if (!makePipe(channel) || (relaying && (!makePipe(data) || !makePipe(reply)))) {
-            std::perror("Error: couldn't start a worker process");
-            failed = true;
-            pool.resize(w);
-            break;
+
+private:
+    // Forks the workers, each with its pipes; false (after its line) when one could not
+    // start, with the pool cut to those that did.
+    bool start() {
+        pool_.resize(workers_);
+        for (int w = 0; w < workers_; ++w) {
+            int channel[2], data[2] = {-1, -1}, reply[2] = {-1, -1};
+            if (!makePipe(channel) || (relaying_ && (!makePipe(data) || !makePipe(reply)))) {
+                std::perror("Error: couldn't start a worker process");
+                pool_.resize(w);
+                closeFd(errors_[1]);
+                return false;
+            }
+            const pid_t child = fork();
+            if (child < 0) {
+                std::perror("Error: couldn't start a worker process");
+                for (int fd : {channel[0], channel[1], data[0], data[1], reply[0], reply[1]})
+                    closeFd(fd);
+                pool_.resize(w);
+                closeFd(errors_[1]);
+                return false;
+            }
+            if (child == 0) {
+                close(errors_[0]);
+                for (int other = 0; other < w; ++other)
+                    for (int* fd : {&pool_[other].channel, &pool_[other].data, &pool_[other].reply})
+                        closeFd(*fd);
+                closeFd(channel[0]);
+                closeFd(data[0]);
+                closeFd(reply[1]);
+                runWorker(scene_, options_, frames_, w, workers_, {channel[1], data[1], reply[0]},
+                          errors_[1]);
+            }
+            close(channel[1]);
+            if (relaying_) {
+                close(data[1]);
+                close(reply[0]);
+            }
+            Worker& worker = pool_[w];
+            worker.pid = child;
+            worker.channel = channel[0];
+            worker.data = data[0];
+            worker.reply = reply[1];
+            for (size_t i = w; i < frames_.size(); i += workers_)
+                worker.frames.push_back(frames_[i]);
         }
-        const pid_t child = fork();
-        if (child < 0) {
-            std::perror("Error: couldn't start a worker process");
-            for (int fd : {channel[0], channel[1], data[0], data[1], reply[0], reply[1]})
-                closeFd(fd);
-            failed = true;
-            pool.resize(w);
-            break;
-        }
-        if (child == 0) {
-            close(errors[0]);
-            for (int other = 0; other < w; ++other)
-                for (int* fd : {&pool[other].channel, &pool[other].data, &pool[other].reply})
-                    closeFd(*fd);
-            closeFd(channel[0]);
-            closeFd(data[0]);
-            closeFd(reply[1]);
-            runWorker(scene, options, frames, w, workers, {channel[1], data[1], reply[0]},
-                      errors[1]);
-        }
-        close(channel[1]);
-        if (relaying) {
-            close(data[1]);
-            close(reply[0]);
-        }
-        Worker& worker = pool[w];
-        worker.pid = child;
-        worker.channel = channel[0];
-        worker.data = data[0];
-        worker.reply = reply[1];
-        for (size_t i = w; i < frames.size(); i += workers)
-            worker.frames.push_back(frames[i]);
+        closeFd(errors_[1]);
+        return true;
     }
-    close(errors[1]);
 
-    // The standard output takes the frames in order: the file of frames[next], from the
-    // worker that has it, byte by byte as it comes.
-    size_t next = 0;
-    std::uint64_t header = 0; // the length of the file being passed on
-    size_t headerRead = 0;
-    std::uint64_t left = 0; // its bytes still to come
-    auto inFile = [&] { return headerRead > 0; };
-    auto endRelay = [&] {
-        for (Worker& worker : pool) {
-            closeFd(worker.data);
-            closeFd(worker.reply);
+    // Waits on the workers' pipes, and passes on what comes, until every worker has ended.
+    void watch() {
+        for (;;) {
+            // A signal sent to this process alone: it may come while this is not waiting in
+            // poll, but the workers' messages wake it soon after.
+            if (stopSignal()) stopAll();
+            std::vector<pollfd> watched;
+            std::vector<Worker*> whose;
+            if (errors_[0] >= 0) {
+                watched.push_back({errors_[0], POLLIN, 0});
+                whose.push_back(nullptr);
+            }
+            for (Worker& worker : pool_)
+                if (worker.channel >= 0) {
+                    watched.push_back({worker.channel, POLLIN, 0});
+                    whose.push_back(&worker);
+                }
+            const size_t channels = watched.size();
+            Worker* owner =
+                relaying_ && next_ < frames_.size() ? &pool_[next_ % pool_.size()] : nullptr;
+            if (owner && owner->data >= 0) {
+                watched.push_back({owner->data, POLLIN, 0});
+                whose.push_back(owner);
+            }
+            if (channels == 0) return;
+            if (poll(watched.data(), watched.size(), -1) < 0) {
+                if (errno != EINTR) return;
+                continue;
+            }
+            for (size_t i = 0; i < watched.size(); ++i) {
+                if (watched[i].revents == 0) continue;
+                if (i >= channels)
+                    relay(*whose[i]);
+                else if (!whose[i])
+                    readErrors();
+                else
+                    readChannel(*whose[i]);
+            }
         }
-    };
+    }
 
-    bool stopping = false;
-    bool reported = false; // the first problem is shown, and no other
-    bool workerDied = false;
-    auto stopAll = [&] {
-        if (stopping) return;
-        stopping = true;
-        for (const Worker& worker : pool)
+    // What the workers print.
+    void readErrors() {
+        char bytes[512];
+        const ssize_t n = read(errors_[0], bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) return;
+        if (n <= 0) {
+            closeFd(errors_[0]);
+            return;
+        }
+        said_.append(bytes, size_t(n));
+        report(false);
+    }
+
+    // A worker's '+' for each frame done and '!' for its failure; its end when it ends.
+    void readChannel(Worker& worker) {
+        char bytes[512];
+        const ssize_t n = read(worker.channel, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) return;
+        if (n <= 0) {
+            ended(worker);
+            return;
+        }
+        for (ssize_t k = 0; k < n; ++k) {
+            if (bytes[k] == '+') {
+                ++worker.done;
+                progress_.frameDone();
+            }
+            if (bytes[k] == '!') {
+                failed_ = true;
+                stopAll();
+            }
+        }
+    }
+
+    // What is left once the pipes are quiet: the workers' last words, and any worker still
+    // there because poll itself failed.
+    void finish() {
+        if (errors_[0] >= 0) {
+            char bytes[512];
+            for (ssize_t n; (n = read(errors_[0], bytes, sizeof bytes)) > 0;)
+                said_.append(bytes, size_t(n));
+            closeFd(errors_[0]);
+        }
+        report(true);
+        endRelay();
+        for (Worker& worker : pool_)
+            if (worker.pid > 0) {
+                closeFd(worker.channel);
+                kill(worker.pid, SIGTERM);
+                ended(worker);
+            }
+    }
+
+    void stopAll() {
+        if (stopping_) return;
+        stopping_ = true;
+        for (const Worker& worker : pool_)
             if (worker.channel >= 0 && worker.pid > 0) kill(worker.pid, SIGTERM);
         // A frame being passed on is finished first: the stream keeps whole files.
         if (!inFile()) endRelay();
-    };
-    if (failed) stopAll();
-    auto problem = [&](const std::string& line) {
-        failed = true;
-        if (!reported) {
-            progress.endLine();
+    }
+
+    // The first problem is shown, and no other; it stops the run.
+    void problem(const std::string& line) {
+        failed_ = true;
+        if (!reported_) {
+            progress_.endLine();
             std::fprintf(stderr, "%s\n", line.c_str());
         }
-        reported = true;
+        reported_ = true;
         stopAll();
-    };
+    }
 
     // What the workers print, line by line. Their own problems begin with "Error: ": the
     // first is shown and stops the others. Any other line is a library's (Mesa's, asked for
     // with EGL_LOG_LEVEL, or warning of a driver it could not open and did without): passed
     // on as it is, it neither fails the run nor hides the problem that may follow it.
-    std::string said;
-    auto report = [&](bool whole) {
+    void report(bool whole) {
         std::string::size_type start = 0;
-        while (start < said.size()) {
-            std::string::size_type end = said.find('\n', start);
+        while (start < said_.size()) {
+            std::string::size_type end = said_.find('\n', start);
             if (end == std::string::npos) {
                 if (!whole) break;
-                end = said.size();
+                end = said_.size();
             }
-            const std::string line = said.substr(start, end - start);
+            const std::string line = said_.substr(start, end - start);
             start = end + 1;
             if (line.rfind("Error: ", 0) == 0) {
                 problem(line);
             } else {
-                progress.makeRoom();
+                progress_.makeRoom();
                 std::fprintf(stderr, "%s\n", line.c_str());
             }
         }
-        said.erase(0, std::min(start, said.size()));
-    };
+        said_.erase(0, std::min(start, said_.size()));
+    }
 
     // A worker's channel ends when it does: it is reaped at once, and one killed stops the
     // others now rather than when they are done.
-    auto ended = [&](Worker& worker) {
+    void ended(Worker& worker) {
         closeFd(worker.channel);
         int status = 0;
         while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
         }
         worker.pid = -1;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 1) failed = true;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 1) failed_ = true;
         if (WIFSIGNALED(status)) {
             worker.signal = WTERMSIG(status);
-            workerDied = failed = true;
-            reported = true; // its line, naming the frames not written, comes at the end
+            workerDied_ = failed_ = true;
+            reported_ = true; // its line, naming the frames not written, comes at the end
             stopAll();
         }
-    };
+    }
 
-    auto relay = [&](Worker& worker) {
+    // The standard output takes the frames in order: the file of frames[next], from the
+    // worker that has it, byte by byte as it comes, after its length.
+    bool inFile() const { return headerRead_ > 0; }
+    void endRelay() {
+        for (Worker& worker : pool_) {
+            closeFd(worker.data);
+            closeFd(worker.reply);
+        }
+    }
+    void relay(Worker& worker) {
         char bytes[1 << 16];
-        const size_t wanted = headerRead < sizeof header
-                                  ? sizeof header - headerRead
-                                  : size_t(std::min<std::uint64_t>(left, sizeof bytes));
+        const bool inHeader = headerRead_ < sizeof header_;
+        const size_t wanted = inHeader ? sizeof header_ - headerRead_
+                                       : size_t(std::min<std::uint64_t>(left_, sizeof bytes));
         const ssize_t n =
-            read(worker.data,
-                 headerRead < sizeof header ? reinterpret_cast<char*>(&header) + headerRead : bytes,
+            read(worker.data, inHeader ? reinterpret_cast<char*>(&header_) + headerRead_ : bytes,
                  wanted);
         if (n < 0 && errno == EINTR) return;
         if (n <= 0) { // it ended, part-way or not; its channel tells how
             closeFd(worker.data);
-            headerRead = 0;
+            headerRead_ = 0;
             endRelay();
             return;
         }
-        if (headerRead < sizeof header) {
-            headerRead += size_t(n);
-            if (headerRead < sizeof header) return;
-            left = header;
+        if (inHeader) {
+            headerRead_ += size_t(n);
+            if (headerRead_ < sizeof header_) return;
+            left_ = header_;
         } else {
             errno = 0;
-            if (!writeAll(standardOutput, bytes, size_t(n))) {
+            if (!writeAll(standardOutput_, bytes, size_t(n))) {
                 const int error = errno ? errno : EIO;
                 problem(std::string("Error: couldn't write the standard output: ") +
                         std::strerror(error));
-                headerRead = 0;
+                headerRead_ = 0;
                 endRelay();
                 return;
             }
-            left -= std::uint64_t(n);
+            left_ -= std::uint64_t(n);
         }
-        if (left > 0) return;
+        if (left_ > 0) return;
         const char written = '+';
         (void)!write(worker.reply, &written, 1);
-        headerRead = 0;
-        ++next;
-        if (stopping) endRelay();
-    };
-
-    for (;;) {
-        // A signal sent to this process alone: it may come while this is not waiting in
-        // poll, but the workers' messages wake it soon after.
-        if (stopSignal()) stopAll();
-        std::vector<pollfd> watched;
-        std::vector<Worker*> whose;
-        if (errors[0] >= 0) {
-            watched.push_back({errors[0], POLLIN, 0});
-            whose.push_back(nullptr);
-        }
-        for (Worker& worker : pool)
-            if (worker.channel >= 0) {
-                watched.push_back({worker.channel, POLLIN, 0});
-                whose.push_back(&worker);
-            }
-        const size_t channels = watched.size();
-        Worker* owner = relaying && next < frames.size() ? &pool[next % pool.size()] : nullptr;
-        if (owner && owner->data >= 0) {
-            watched.push_back({owner->data, POLLIN, 0});
-            whose.push_back(owner);
-        }
-        if (channels == 0) break;
-        if (poll(watched.data(), watched.size(), -1) < 0) {
-            if (errno != EINTR) break;
-            continue;
-        }
-        for (size_t i = 0; i < watched.size(); ++i) {
-            if (watched[i].revents == 0) continue;
-            if (i >= channels) {
-                relay(*whose[i]);
-                continue;
-            }
-            char bytes[512];
-            const ssize_t n = read(watched[i].fd, bytes, sizeof bytes);
-            if (n < 0 && errno == EINTR) continue;
-            if (!whose[i]) {
-                if (n <= 0) {
-                    closeFd(errors[0]);
-                    continue;
-                }
-                said.append(bytes, size_t(n));
-                report(false);
-                continue;
-            }
-            Worker& worker = *whose[i];
-            if (n <= 0) {
-                ended(worker);
-                continue;
-            }
-            for (ssize_t k = 0; k < n; ++k) {
-                if (bytes[k] == '+') {
-                    ++worker.done;
-                    progress.frameDone();
-                }
-                if (bytes[k] == '!') {
-                    failed = true;
-                    stopAll();
-                }
-            }
-        }
+        headerRead_ = 0;
+        ++next_;
+        if (stopping_) endRelay();
     }
-    if (errors[0] >= 0) {
-        // Every worker has ended; what they said last is still to be read.
-        char bytes[512];
-        for (ssize_t n; (n = read(errors[0], bytes, sizeof bytes)) > 0;)
-            said.append(bytes, size_t(n));
-        closeFd(errors[0]);
-    }
-    report(true);
-    endRelay();
-    for (Worker& worker : pool) // left when poll itself failed
-        if (worker.pid > 0) {
-            closeFd(worker.channel);
-            kill(worker.pid, SIGTERM);
-            ended(worker);
-        }
 
-    if (workerDied) {
+    // The one line of a worker's death: its signal and the frames that no worker wrote; its
+    // hidden temporaries are removed.
+    void reportUnwritten() {
         std::vector<int> unwritten, ofTheDead;
         int signal = 0;
-        for (const Worker& worker : pool) {
+        for (const Worker& worker : pool_) {
             const std::vector<int> notDone(worker.frames.begin() + worker.done,
                                            worker.frames.end());
             unwritten.insert(unwritten.end(), notDone.begin(), notDone.end());
@@ -455,18 +486,42 @@ Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
             }
         }
         std::sort(unwritten.begin(), unwritten.end());
-        removeTemporaries(options, ofTheDead);
-        progress.endLine();
+        removeTemporaries(options_, ofTheDead);
+        progress_.endLine();
         std::string shard;
-        if (options.shardCount > 1)
-            shard = " of shard " + std::to_string(options.shard) + "/" +
-                    std::to_string(options.shardCount);
+        if (options_.shardCount > 1)
+            shard = " of shard " + std::to_string(options_.shard) + "/" +
+                    std::to_string(options_.shardCount);
         std::fprintf(stderr, "Error: a worker process ended by signal %d (%s); %s %s%s %s\n",
                      signal, strsignal(signal), unwritten.size() == 1 ? "frame" : "frames",
-                     framesText(unwritten, options.shardCount).c_str(), shard.c_str(),
+                     framesText(unwritten, options_.shardCount).c_str(), shard.c_str(),
                      unwritten.size() == 1 ? "was not written" : "were not written");
     }
-    if (failed) return Outcome::Failed;
-    return stopSignal() || progress.done() < int(frames.size()) ? Outcome::Stopped
-                                                                : Outcome::Written;
+
+    HeadlessScene& scene_;
+    const RenderOptions& options_;
+    const std::vector<int>& frames_;
+    const int workers_;
+    Progress& progress_;
+    const int standardOutput_;
+    const bool relaying_;
+
+    int errors_[2] = {-1, -1}; // every worker's stderr, to be passed on
+    std::vector<Worker> pool_;
+    std::string said_; // what they printed that is not yet passed on
+    bool failed_ = false;
+    bool stopping_ = false;
+    bool reported_ = false;    // a problem has been shown
+    bool workerDied_ = false;  // ended by a signal
+    size_t next_ = 0;          // the frame whose file the standard output takes next
+    std::uint64_t header_ = 0; // the length of the file being passed on
+    size_t headerRead_ = 0;    // of its bytes
+    std::uint64_t left_ = 0;   // the file's bytes still to come
+};
+} // namespace
+
+Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
+                        const std::vector<int>& frames, int workers, Progress& progress,
+                        int standardOutput) {
+    return Pool(scene, options, frames, workers, progress, standardOutput).run();
 }
