@@ -6,11 +6,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 // Why transform feedback. The window draws with GLU's quadrics, whose tessellation lives in
 // GLU, and with the shapes' own quads and triangles. Three ways to get at that geometry were
@@ -214,22 +214,83 @@ bool zeroArea(const CapturedVertex* v) {
     return shortest <= 1e-12 * longest;
 }
 
-// Shares vertices of one piece whose position and normal are the same bits.
+// A hash set of indices into arrays the mesh itself keeps, with open addressing: four bytes
+// a slot and no key of its own, where a map of keys would hold every vertex a second time
+// (and a node and a bucket besides).
+class IndexSet {
+public:
+    // The index in the set that equals the candidate (as equal(stored) says), or none
+    // (kNone): then the candidate is added as `added`. hashOf(stored) gives the hash of an
+    // index already in the set, for growing.
+    template <typename Equal, typename HashOf>
+    uint32_t findOrAdd(uint64_t hash, uint32_t added, Equal equal, HashOf hashOf) {
+        if (2 * (used_ + 1) > slots_.size()) grow(hashOf);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == kNone) {
+                slots_[i] = added;
+                ++used_;
+                return kNone;
+            }
+            if (equal(slots_[i])) return slots_[i];
+        }
+    }
+    static const uint32_t kNone = 0xffffffffu;
+
+private:
+    template <typename HashOf> void grow(HashOf hashOf) {
+        std::vector<uint32_t> old(std::max<size_t>(64, 2 * slots_.size()), kNone);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const uint32_t index : old)
+            if (index != kNone) {
+                size_t i = hashOf(index) & mask;
+                while (slots_[i] != kNone)
+                    i = (i + 1) & mask;
+                slots_[i] = index;
+            }
+    }
+
+    std::vector<uint32_t> slots_; // a power of two of them, at most half used
+    size_t used_ = 0;
+};
+
+uint64_t mix(uint64_t h, uint32_t bits) {
+    h = (h ^ bits) * 0x9e3779b97f4a7c15ull;
+    return h ^ (h >> 29);
+}
+
+// A vertex of a piece: its position and normal, the same bits as the piece keeps them.
 struct VertexKey {
     float values[6];
-    bool operator==(const VertexKey& other) const {
-        return std::memcmp(values, other.values, sizeof values) == 0;
-    }
 };
-struct VertexKeyHash {
-    size_t operator()(const VertexKey& key) const {
-        uint32_t bits[6];
-        std::memcpy(bits, key.values, sizeof bits);
-        size_t h = 0;
-        for (uint32_t b : bits)
-            h = h * 1000003u ^ b;
-        return h;
+
+uint64_t hashOf(const float* position, const float* normal) {
+    uint32_t bits[6];
+    std::memcpy(bits, position, 3 * sizeof(float));
+    std::memcpy(bits + 3, normal, 3 * sizeof(float));
+    uint64_t h = 0;
+    for (uint32_t b : bits)
+        h = mix(h, b);
+    return h;
+}
+
+// A triangle turned so that its least index comes first: the same corners in the same
+// winding give the same three, whichever corner was sent first. The opposite winding (a
+// back face on a front face) stays a triangle of its own.
+struct TurnedTriangle {
+    uint32_t v[3];
+    explicit TurnedTriangle(const uint32_t* corners) {
+        const int first = corners[0] <= corners[1] && corners[0] <= corners[2] ? 0
+                          : corners[1] <= corners[2]                           ? 1
+                                                                               : 2;
+        for (int k = 0; k < 3; ++k)
+            v[k] = corners[(first + k) % 3];
     }
+    bool operator==(const TurnedTriangle& other) const {
+        return v[0] == other.v[0] && v[1] == other.v[1] && v[2] == other.v[2];
+    }
+    uint64_t hash() const { return mix(mix(mix(0, v[0]), v[1]), v[2]); }
 };
 
 class MeshBuilder {
@@ -249,8 +310,17 @@ public:
             camera_.position(v[k].eyePosition, keys[k].values);
         for (int k = 0; k < 3; ++k)
             if (!camera_.normal3(v[k].eyeNormal, keys[k].values + 3)) faceNormal(keys, keys[k]);
-        for (const VertexKey& key : keys)
-            mesh_.pieces[p].indices.push_back(indexOf(p, key));
+        uint32_t corners[3];
+        for (int k = 0; k < 3; ++k)
+            corners[k] = indexOf(p, keys[k]);
+        // The corners of a triangle sent a second time are all there already, so dropping
+        // it leaves no vertex unused.
+        if (isRepeat(p, corners)) {
+            ++mesh_.duplicateTriangles;
+            return;
+        }
+        std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
+        indices.insert(indices.end(), corners, corners + 3);
     }
 
 private:
@@ -259,18 +329,40 @@ private:
             if (std::memcmp(mesh_.pieces[i].diffuse, diffuse, 3 * sizeof(float)) == 0) return i;
         mesh_.pieces.emplace_back();
         std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
-        shared_.emplace_back();
+        vertices_.emplace_back();
+        triangles_.emplace_back();
         return mesh_.pieces.size() - 1;
     }
 
     uint32_t indexOf(size_t p, const VertexKey& key) {
         MeshPiece& piece = mesh_.pieces[p];
-        const auto found = shared_[p].emplace(key, uint32_t(piece.vertexCount()));
-        if (found.second) {
-            piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
-            piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
-        }
-        return found.first->second;
+        const uint32_t next = uint32_t(piece.vertexCount());
+        const auto sameBits = [&](uint32_t i) {
+            return std::memcmp(&piece.positions[3 * size_t(i)], key.values, 12) == 0 &&
+                   std::memcmp(&piece.normals[3 * size_t(i)], key.values + 3, 12) == 0;
+        };
+        const auto hashOfStored = [&](uint32_t i) {
+            return hashOf(&piece.positions[3 * size_t(i)], &piece.normals[3 * size_t(i)]);
+        };
+        const uint32_t found = vertices_[p].findOrAdd(hashOf(key.values, key.values + 3), next,
+                                                      sameBits, hashOfStored);
+        if (found != IndexSet::kNone) return found;
+        piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
+        piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
+        return next;
+    }
+
+    bool isRepeat(size_t p, const uint32_t* corners) {
+        const std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
+        const TurnedTriangle triangle(corners);
+        const auto same = [&](uint32_t t) {
+            return TurnedTriangle(&indices[3 * size_t(t)]) == triangle;
+        };
+        const auto hashOfStored = [&](uint32_t t) {
+            return TurnedTriangle(&indices[3 * size_t(t)]).hash();
+        };
+        return triangles_[p].findOrAdd(triangle.hash(), uint32_t(indices.size() / 3), same,
+                                       hashOfStored) != IndexSet::kNone;
     }
 
     // A vertex sent without a usable normal is lit by ambient light alone; a mesh needs a
@@ -291,7 +383,8 @@ private:
 
     InverseCamera camera_;
     FrameMesh& mesh_;
-    std::vector<std::unordered_map<VertexKey, uint32_t, VertexKeyHash>> shared_;
+    std::vector<IndexSet> vertices_;  // per piece: its vertices, by position and normal
+    std::vector<IndexSet> triangles_; // per piece: its triangles, by their turned corners
 };
 } // namespace
 

@@ -21,6 +21,8 @@ struct MeshPiece {
 struct FrameMesh {
     std::vector<MeshPiece> pieces; // one per diffuse colour, in order of first use
     size_t zeroAreaTriangles = 0;  // sent to GL but left out: they cover nothing
+    size_t duplicateTriangles = 0; // sent again over themselves (same corners, normals,
+                                   // colour and winding), written once
 
     size_t triangleCount() const;
     // A name for the material of pieces[i], the same in every file format, made of letters,
