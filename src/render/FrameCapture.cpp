@@ -389,7 +389,7 @@ private:
 } // namespace
 
 bool FrameCapture::capture(const std::function<void()>& drawFrame, const double camera[16],
-                           FrameMesh& mesh) {
+                           FrameMesh& mesh, size_t expectedTriangles) {
     mesh = FrameMesh();
     GLint major = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
@@ -407,22 +407,28 @@ bool FrameCapture::capture(const std::function<void()>& drawFrame, const double 
 
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
-    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
-    // First a pass that only counts (one triangle fits), then one with room for all.
+    // One pass into room for as many triangles as expected, or as the last capture had; only
+    // a frame that sends more is drawn again, into room for all it sent. The room costs
+    // address space only: the driver's memory takes pages as the triangles fill them.
+    static size_t lastTriangles = 0; // the latest capture's, in this process
     const GLsizeiptr triangleBytes = 3 * sizeof(CapturedVertex);
-    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes, nullptr, GL_STREAM_READ);
-    const Recording count = record(drawFrame, buffer);
+    const auto recordInto = [&](size_t triangles) {
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
+        glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes * GLsizeiptr(triangles), nullptr,
+                     GL_STREAM_READ);
+        return record(drawFrame, buffer);
+    };
+    const size_t room = std::max<size_t>({expectedTriangles, lastTriangles, 1});
+    const Recording first = recordInto(room);
+    const Recording counts = first.written < first.generated ? recordInto(first.generated) : first;
+    lastTriangles = counts.generated;
     bool ok = false;
-    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
-    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes * GLsizeiptr(count.generated), nullptr,
-                 GL_STREAM_READ);
-    const Recording counts = count.generated ? record(drawFrame, buffer) : count;
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         char what[32];
         std::snprintf(what, sizeof what, "OpenGL error 0x%04x", error);
         report(what);
-    } else if (counts.generated != count.generated || counts.written != counts.generated) {
+    } else if (counts.generated != first.generated || counts.written != counts.generated) {
         report("the frame sent different triangles the second time");
     } else if (counts.written == 0) {
         ok = true;

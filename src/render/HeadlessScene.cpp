@@ -4,6 +4,7 @@
 #include "creature/CreatureView.h"
 #include "drawing/DrawSettings.h"
 #include "drawing/RayFile.h"
+#include "drawing/Shapes.h"
 #include "files/PositionFile.h"
 #include "files/Snapshot.h"
 #include "render/FrameCapture.h"
@@ -42,10 +43,14 @@ void HeadlessScene::poseAnimation(double value) {
     setControl(control::Animation, value);
 }
 
-void HeadlessScene::startContext(int width, int height) {
+void HeadlessScene::startContext(int /*width*/, int /*height*/) {
+    // What a first frame in the "Normal" style would leave, without drawing one: every frame
+    // sets its projection, matrices and lights, and every shape its polygon mode, shade
+    // model and a normal before its first corner; the material is all that it inherits.
+    prepareContext();
     const ShadeMode style = DrawSettings::Get()->shadeMode;
     setShadeMode(Smooth);
-    view_->drawFrame(width, height, true);
+    CreatureView::applyBodyMaterial();
     setShadeMode(style);
 }
 
@@ -71,8 +76,12 @@ bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
     prepareFrame(camera, width, height, false);
     double view[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, view);
-    const bool captured =
-        FrameCapture::capture([&] { view_->drawFrame(width, height, false); }, view, mesh);
+    // The creature sends about 1 100 n² triangles at n divisions a curved shape (1.13 million
+    // at High with every switch off, 1.14 million with them on): room for a little more
+    // records it in one pass.
+    const size_t n = size_t(divisions());
+    const bool captured = FrameCapture::capture([&] { view_->drawFrame(width, height, false); },
+                                                view, mesh, 1200 * n * n);
     camera = posed;
     return captured;
 }

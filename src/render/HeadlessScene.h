@@ -34,10 +34,11 @@ public:
     // frames drawn before it in this process.
     void poseAnimation(double value);
 
-    // Readies the current, new GL context (of width × height pixels) as the modeler's
-    // window is readied before anyone can pick a style: by a first frame in the "Normal"
-    // style. The "Flat Shaded" and "Wireframe" styles send no material, so they show the
-    // one that frame leaves in the context.
+    // Readies the current, new GL context as the modeler's window is readied before anyone
+    // can pick a style: by a first frame in the "Normal" style. The "Flat Shaded" and
+    // "Wireframe" styles send no material, so they show the one that frame leaves in the
+    // context. Sets that state without drawing the frame, so the context's size (width ×
+    // height pixels) is not needed; every frame sets its own viewport.
     void startContext(int width, int height);
     // One frame into the current GL context, read back as RGB rows, bottom row first.
     std::vector<unsigned char> drawPicture(int width, int height);

@@ -32,3 +32,6 @@ public:
 // been resized, so its one-time state is set first. Leaves the modelview matrix current,
 // holding exactly the viewing transformation.
 void prepareFrame(OrbitCamera& camera, int width, int height, bool freshContext);
+// The one-time state of a new context (depth test, lights, normalisation) that prepareFrame
+// sets when freshContext is true.
+void prepareContext();

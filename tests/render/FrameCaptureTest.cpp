@@ -173,6 +173,49 @@ TEST_F(FrameCaptureScene, WritesATriangleSentTwiceOnce) {
     }
 }
 
+// The frame is drawn once when the room expected holds it, and once more, into room for
+// all of it, when it does not; the mesh is the same either way.
+TEST_F(FrameCaptureScene, DrawsTheFrameAgainOnlyWhenItDidNotFit) {
+    setDetailLevel(Low);
+    const std::vector<double> camera = cameraMatrix();
+    FrameMesh reference;
+    int passes = 0;
+    const auto draw = [&] {
+        ++passes;
+        view->draw();
+    };
+    ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), reference, 1000000));
+    EXPECT_EQ(passes, 1);
+    const size_t sent =
+        reference.triangleCount() + reference.zeroAreaTriangles + reference.duplicateTriangles;
+    struct Case {
+        size_t expected;
+        int passes;
+    };
+    // After a capture, its count is the least room the next one starts with.
+    const Case cases[] = {{1, 1}, {sent, 1}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        passes = 0;
+        FrameMesh mesh;
+        ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), mesh, c.expected));
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_TRUE(trianglesOf(mesh) == trianglesOf(reference));
+    }
+    // A frame that sends more than the last one did.
+    setDetailLevel(High);
+    passes = 0;
+    FrameMesh more;
+    ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), more, 1));
+    EXPECT_EQ(passes, 2);
+    EXPECT_GT(more.triangleCount(), reference.triangleCount());
+    passes = 0;
+    FrameMesh again;
+    ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), again, 1));
+    EXPECT_EQ(passes, 1);
+    EXPECT_TRUE(trianglesOf(again) == trianglesOf(more));
+}
+
 TEST_F(FrameCaptureScene, MeshIsInModelSpaceWhateverTheCamera) {
     setDetailLevel(Medium);
     const FrameMesh front = capture();
