@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 
 // The extension as frame names see it, so that frame 7 of "fly.obj" (fly-0007.obj) has
@@ -27,10 +29,12 @@ std::string oneWord(const std::string& text) {
 }
 
 // Text gathered in a block and written with one call per block: a High mesh is ten million
-// numbers, and a call into stdio for each one was most of the file's cost.
+// numbers, and a call into stdio for each one was most of the file's cost. Every few
+// megabytes, the disk is asked to start writing what has been written so far, so that the
+// sync that completes the file does not begin all of that work only at the end.
 class ObjText {
 public:
-    explicit ObjText(std::FILE* file) : file_(file) {}
+    explicit ObjText(std::FILE* file) : file_(file), fd_(fileno(file)) {}
     ~ObjText() { flush(); }
     ObjText(const ObjText&) = delete;
     ObjText& operator=(const ObjText&) = delete;
@@ -39,7 +43,7 @@ public:
     ObjText& operator<<(const std::string& text) { return put(text.data(), text.size()); }
     ObjText& operator<<(char c) { return put(&c, 1); }
     ObjText& operator<<(float value) {
-        room(kFloatTextLength);
+        room(kFloatTextRoom);
         out_ = formatFloat(out_, value);
         return *this;
     }
@@ -49,10 +53,37 @@ public:
         return *this;
     }
     // "x y z", as "%.9g %.9g %.9g".
-    ObjText& three(const float* v) { return *this << v[0] << ' ' << v[1] << ' ' << v[2]; }
+    ObjText& three(const float* v) {
+        room(2 * (kFloatTextLength + 1) + kFloatTextRoom);
+        for (int i = 0; i < 3; ++i) {
+            out_ = formatFloat(out_, v[i]);
+            *out_++ = ' ';
+        }
+        --out_;
+        return *this;
+    }
+    // " a//a b//b c//c", as " %zu//%zu %zu//%zu %zu//%zu", for numbers of up to 16 digits.
+    ObjText& corners(const size_t* v) {
+        room(3 * 36);
+        for (int i = 0; i < 3; ++i) {
+            char* number = out_ + 1;
+            *out_ = ' ';
+            out_ = std::to_chars(number, number + 16, v[i]).ptr;
+            const size_t length = size_t(out_ - number);
+            std::memcpy(out_, "//", 2);
+            std::memcpy(out_ + 2, number, 16); // a single move, whatever the length
+            out_ += 2 + length;
+        }
+        return *this;
+    }
 
 private:
     ObjText& put(const char* text, size_t length) {
+        if (length <= size_t(end() - out_)) {
+            std::memcpy(out_, text, length);
+            out_ += length;
+            return *this;
+        }
         while (length > 0) {
             if (out_ == end()) flush();
             const size_t piece = std::min(length, size_t(end() - out_));
@@ -67,11 +98,22 @@ private:
     }
     void flush() {
         std::fwrite(text_, 1, out_ - text_, file_);
+        unsynced_ += size_t(out_ - text_);
         out_ = text_;
+        if (fd_ >= 0 && unsynced_ >= kSyncStep && std::fflush(file_) == 0) {
+            // Only a request: the file's own sync still decides whether it was written.
+            sync_file_range(fd_, off_t(synced_), off_t(unsynced_), SYNC_FILE_RANGE_WRITE);
+            synced_ += unsynced_;
+            unsynced_ = 0;
+        }
     }
     char* end() { return text_ + sizeof text_; }
 
+    static const size_t kSyncStep = 4 << 20;
     std::FILE* file_;
+    const int fd_;        // -1 for text that a save holds in memory first
+    size_t synced_ = 0;   // bytes handed to the disk to write
+    size_t unsynced_ = 0; // bytes written after them
     char text_[1 << 16];
     char* out_ = text_;
 };
@@ -106,12 +148,10 @@ void writeGeometry(std::FILE* file, const FrameMesh& mesh, const std::string& na
         const MeshPiece& piece = mesh.pieces[i];
         out << "usemtl " << mesh.materialName(i) << '\n';
         for (size_t t = 0; t < piece.triangleCount(); ++t) {
-            out << "f";
-            for (int k = 0; k < 3; ++k) {
-                const size_t v = first + piece.indices[3 * t + k];
-                out << ' ' << v << "//" << v;
-            }
-            out << '\n';
+            const size_t v[3] = {first + piece.indices[3 * t], first + piece.indices[3 * t + 1],
+                                 first + piece.indices[3 * t + 2]};
+            out << 'f';
+            out.corners(v) << '\n';
         }
         first += piece.vertexCount();
     }
@@ -138,52 +178,89 @@ bool saveObj(const char* path, const FrameMesh& mesh, const std::string& name) {
     return mtl.commit() && obj.commit();
 }
 
+namespace {
+const char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                      "25262728293031323334353637383940414243444546474849"
+                      "50515253545556575859606162636465666768697071727374"
+                      "75767778798081828384858687888990919293949596979899";
+
+// The four digits of n (below 10 000) at out.
+void fourDigits(char* out, unsigned n) {
+    std::memcpy(out, kPairs + 2 * (n / 100), 2);
+    std::memcpy(out + 2, kPairs + 2 * (n % 100), 2);
+}
+
+const std::uint64_t kPowers[] = {1,
+                                 10,
+                                 100,
+                                 1000,
+                                 10000,
+                                 100000,
+                                 1000000,
+                                 10000000,
+                                 100000000,
+                                 1000000000,
+                                 10000000000,
+                                 100000000000,
+                                 1000000000000,
+                                 10000000000000,
+                                 100000000000000,
+                                 1000000000000000,
+                                 10000000000000000,
+                                 100000000000000000,
+                                 1000000000000000000,
+                                 10000000000000000000u};
+// 10^-20 to 10^9: which power of ten a magnitude is past, for the first guess of its
+// exponent (the exact digits then decide).
+const double kDecades[] = {1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+                           1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
+                           1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9};
+
+// round(m · 10^k / 2^shift), half to even, exactly.
+template <typename Wide> std::uint64_t scaledDigits(std::uint64_t m, int k, int shift) {
+    Wide scaled = k < 20 ? Wide(m) * kPowers[k] : Wide(m) * kPowers[19] * kPowers[k - 19];
+    if (shift > 0) {
+        const Wide rest = scaled & ((Wide(1) << shift) - 1);
+        const Wide half = Wide(1) << (shift - 1);
+        scaled >>= shift;
+        // Half to even, without a branch: the data decide it at random.
+        scaled += unsigned(rest > half) | (unsigned(rest == half) & unsigned(scaled & 1));
+    }
+    return std::uint64_t(scaled);
+}
+} // namespace
+
 char* formatFloat(char* out, float value) {
-    // Exactly, in integers, for the numbers a mesh is made of (from about 1e-6 up to 2^24):
-    // the float is m / 2^shift, and m · 10^k, for the k that puts nine digits before the
-    // point, fits in 128 bits; it is rounded half to even as printf rounds it. Zero, the
-    // numbers outside that range, infinities and NaNs take the general road, which the
-    // standard defines as printf's text.
+    // Exactly, in integers, for the numbers a mesh is made of (from 2^-63, about 1e-19, up
+    // to 2^24; normals have components near zero): the float is m / 2^shift, and m · 10^k,
+    // for the k that puts nine digits before the point, fits in 128 bits (in 64 from 1e-4
+    // up); it is rounded half to even as printf rounds it. The numbers outside that range,
+    // infinities and NaNs take the general road, which the standard defines as printf's text.
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
+    *out = '-'; // kept for -0 and every negative number
+    out += bits >> 31;
     const int biased = int(bits >> 23) & 0xff;
-    if (biased < 127 - 20 || biased > 150)
-        return std::to_chars(out, out + kFloatTextLength, value, std::chars_format::general, 9).ptr;
-    using u128 = unsigned __int128;
-    const u128 mantissa = (bits & 0x7fffffu) | 0x800000u;
-    const int shift = 150 - biased; // 0 to 43
-    static const std::uint64_t kPowers[] = {1,
-                                            10,
-                                            100,
-                                            1000,
-                                            10000,
-                                            100000,
-                                            1000000,
-                                            10000000,
-                                            100000000,
-                                            1000000000,
-                                            10000000000,
-                                            100000000000,
-                                            1000000000000,
-                                            10000000000000,
-                                            100000000000000,
-                                            1000000000000000,
-                                            10000000000000000};
-    // The value's decimal exponent, from its binary one: right or one too low.
-    int exponent = ((biased - 127) * 78913) >> 18; // floor(e · log10 2), e from -20 to 23
-    std::uint64_t digits = 0;
+    if ((bits & 0x7fffffffu) == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    if (biased < 127 - 63 || biased > 150)
+        return std::to_chars(out, out + kFloatTextLength, std::fabs(value),
+                             std::chars_format::general, 9)
+            .ptr;
+    const std::uint64_t mantissa = (bits & 0x7fffffu) | 0x800000u;
+    const int shift = 150 - biased; // 0 to 86
+    // The decimal exponent: floor(e · log10 2) is right or one too low.
+    int exponent = ((biased - 127) * 78913) >> 18; // -19 to 6
+    exponent += std::fabs(double(value)) >= kDecades[exponent + 21];
+    std::uint64_t digits;
     for (;;) {
-        const int k = 8 - exponent; // 1 to 16
-        u128 scaled = mantissa * kPowers[k];
-        if (shift > 0) {
-            const u128 rest = scaled & ((u128(1) << shift) - 1);
-            const u128 half = u128(1) << (shift - 1);
-            scaled >>= shift;
-            scaled += unsigned(rest > half) | (unsigned(rest == half) & unsigned(scaled & 1));
-        }
-        digits = std::uint64_t(scaled);
+        const int k = 8 - exponent; // 1 to 28
+        digits = k <= 12 ? scaledDigits<std::uint64_t>(mantissa, k, shift)
+                         : scaledDigits<unsigned __int128>(mantissa, k, shift);
         if (digits >= kPowers[9]) {
-            ++exponent; // or rounded up to ten digits: then one fewer place is right
+            ++exponent; // rounded up to ten digits: one place fewer is right
         } else if (digits < kPowers[8]) {
             --exponent;
         } else {
@@ -191,37 +268,34 @@ char* formatFloat(char* out, float value) {
         }
     }
 
-    *out = '-';
-    out += bits >> 31;
-    char text[9];
-    for (int i = 8; i >= 0; --i, digits /= 10)
-        text[i] = char('0' + digits % 10);
-    int significant = 9;
-    while (text[significant - 1] == '0')
-        --significant;
-    if (exponent < -4) { // "1.5e-05"
-        *out++ = text[0];
-        if (significant > 1) {
-            *out++ = '.';
-            out = std::copy(text + 1, text + significant, out);
-        }
-        const int e = -exponent;
-        *out++ = 'e';
-        *out++ = '-';
-        *out++ = char('0' + e / 10);
-        *out++ = char('0' + e % 10);
-        return out;
+    // Nine digits, then room for the copies of fixed size below, which are single moves.
+    char text[24] = {};
+    text[0] = char('0' + digits / 100000000);
+    const unsigned rest = unsigned(digits % 100000000);
+    fourDigits(text + 1, rest / 10000);
+    fourDigits(text + 5, rest % 10000);
+    std::uint64_t tail; // the last eight digits, the last in the highest byte
+    std::memcpy(&tail, text + 1, 8);
+    tail ^= 0x3030303030303030u;                                      // a zero byte for each '0'
+    const int significant = tail ? 9 - __builtin_clzll(tail) / 8 : 1; // without trailing zeros
+    if (exponent < -4) {                                              // "1.5e-05"
+        out[0] = text[0];
+        out[1] = '.';
+        std::memcpy(out + 2, text + 1, 8);
+        out += significant > 1 ? significant + 1 : 1;
+        std::memcpy(out, "e-", 2);
+        std::memcpy(out + 2, kPairs + 2 * -exponent, 2);
+        return out + 4;
     }
     if (exponent < 0) { // "0.00123"
-        *out++ = '0';
-        *out++ = '.';
-        out = std::fill_n(out, -exponent - 1, '0');
-        return std::copy(text, text + significant, out);
+        std::memcpy(out, "0.000", 5);
+        out += 1 - exponent;
+        std::memcpy(out, text, 16);
+        return out + significant;
     }
-    out = std::copy(text, text + exponent + 1, out); // "12.5", "1234567"
-    if (significant > exponent + 1) {
-        *out++ = '.';
-        out = std::copy(text + exponent + 1, text + significant, out);
-    }
-    return out;
+    std::memcpy(out, text, 16); // "1234567", "12.5"
+    if (significant <= exponent + 1) return out + exponent + 1;
+    out[exponent + 1] = '.';
+    std::memcpy(out + exponent + 2, text + exponent + 1, 8);
+    return out + significant + 1;
 }

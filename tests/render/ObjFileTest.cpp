@@ -82,7 +82,7 @@ TEST(ObjNumbers, AreWrittenAsPrintfWritesThem) {
         numbers.push_back(unit(random));
         numbers.push_back(fromBits(std::uint32_t(random())));
     }
-    for (int k = -12; k <= 12; ++k) {
+    for (int k = -21; k <= 12; ++k) {
         const float power = float(std::pow(10.0, k));
         float below = power, above = power;
         for (int i = 0; i < 300; ++i) {
@@ -103,11 +103,16 @@ TEST(ObjNumbers, AreWrittenAsPrintfWritesThem) {
 
     size_t wrong = 0;
     for (const float f : numbers) {
-        char expected[64], text[kFloatTextLength + 1];
+        char expected[64], text[kFloatTextRoom + 4];
         std::snprintf(expected, sizeof expected, "%.9g", f);
-        *formatFloat(text, f) = 0;
-        if (std::strcmp(text, expected) != 0 && ++wrong <= 10)
-            ADD_FAILURE() << "printf writes " << expected << ", formatFloat " << text;
+        std::memset(text, '#', sizeof text);
+        char* end = formatFloat(text, f);
+        const bool inRoom =
+            std::strspn(text + kFloatTextRoom, "#") == 4 && end - text <= kFloatTextLength;
+        *end = 0;
+        if ((std::strcmp(text, expected) != 0 || !inRoom) && ++wrong <= 10)
+            ADD_FAILURE() << "printf writes " << expected << ", formatFloat " << text
+                          << (inRoom ? "" : " beyond its room");
     }
     EXPECT_EQ(wrong, 0u) << "of " << numbers.size();
 }
