@@ -214,50 +214,65 @@ bool zeroArea(const CapturedVertex* v) {
     return shortest <= 1e-12 * longest;
 }
 
-// A hash set of indices into arrays the mesh itself keeps, with open addressing: four bytes
-// a slot and no key of its own, where a map of keys would hold every vertex a second time
-// (and a node and a bucket besides).
+// A hash set of indices into arrays the mesh itself keeps, with open addressing: eight bytes
+// a slot (the index and 32 bits of its hash, which spare most comparisons and every look at
+// the arrays when the set grows) and no key of its own, where a map of keys would hold every
+// vertex a second time (and a node and a bucket besides).
 class IndexSet {
 public:
     // The index in the set that equals the candidate (as equal(stored) says), or none
-    // (kNone): then the candidate is added as `added`. hashOf(stored) gives the hash of an
-    // index already in the set, for growing.
-    template <typename Equal, typename HashOf>
-    uint32_t findOrAdd(uint64_t hash, uint32_t added, Equal equal, HashOf hashOf) {
-        if (2 * (used_ + 1) > slots_.size()) grow(hashOf);
+    // (kNone): then the candidate is added as `added`.
+    template <typename Equal> uint32_t findOrAdd(uint64_t hash, uint32_t added, Equal equal) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        const uint32_t bits = uint32_t(hash);
         const size_t mask = slots_.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == kNone) {
-                slots_[i] = added;
+        for (size_t i = bits & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.index == kNone) {
+                slot = {added, bits};
                 ++used_;
                 return kNone;
             }
-            if (equal(slots_[i])) return slots_[i];
+            if (slot.hash == bits && equal(slot.index)) return slot.index;
         }
     }
-    static const uint32_t kNone = 0xffffffffu;
+    static constexpr uint32_t kNone = 0xffffffffu;
 
 private:
-    template <typename HashOf> void grow(HashOf hashOf) {
-        std::vector<uint32_t> old(std::max<size_t>(64, 2 * slots_.size()), kNone);
+    struct Slot {
+        uint32_t index;
+        uint32_t hash;
+    };
+    void grow() {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()), Slot{kNone, 0});
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
-        for (const uint32_t index : old)
-            if (index != kNone) {
-                size_t i = hashOf(index) & mask;
-                while (slots_[i] != kNone)
+        for (const Slot& slot : old)
+            if (slot.index != kNone) {
+                size_t i = slot.hash & mask;
+                while (slots_[i].index != kNone)
                     i = (i + 1) & mask;
-                slots_[i] = index;
+                slots_[i] = slot;
             }
     }
 
-    std::vector<uint32_t> slots_; // a power of two of them, at most half used
+    std::vector<Slot> slots_; // a power of two of them, at most half used
     size_t used_ = 0;
 };
 
 uint64_t mix(uint64_t h, uint32_t bits) {
-    h = (h ^ bits) * 0x9e3779b97f4a7c15ull;
-    return h ^ (h >> 29);
+    return (h ^ bits) * 0x9e3779b97f4a7c15ull;
+}
+
+// Every bit of h into the low ones, which pick the slot: floats of a mesh share their low
+// bits (zeros, exact values) and indices their high ones, and linear probing punishes
+// clusters.
+uint64_t finish(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
 }
 
 // A vertex of a piece: its position and normal, the same bits as the piece keeps them.
@@ -272,7 +287,7 @@ uint64_t hashOf(const float* position, const float* normal) {
     uint64_t h = 0;
     for (uint32_t b : bits)
         h = mix(h, b);
-    return h;
+    return finish(h);
 }
 
 // A triangle turned so that its least index comes first: the same corners in the same
@@ -290,7 +305,7 @@ struct TurnedTriangle {
     bool operator==(const TurnedTriangle& other) const {
         return v[0] == other.v[0] && v[1] == other.v[1] && v[2] == other.v[2];
     }
-    uint64_t hash() const { return mix(mix(mix(0, v[0]), v[1]), v[2]); }
+    uint64_t hash() const { return finish(mix(mix(mix(0, v[0]), v[1]), v[2])); }
 };
 
 class MeshBuilder {
@@ -330,6 +345,7 @@ private:
         mesh_.pieces.emplace_back();
         std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
         vertices_.emplace_back();
+        recent_.emplace_back(kRecent, IndexSet::kNone);
         triangles_.emplace_back();
         return mesh_.pieces.size() - 1;
     }
@@ -341,15 +357,17 @@ private:
             return std::memcmp(&piece.positions[3 * size_t(i)], key.values, 12) == 0 &&
                    std::memcmp(&piece.normals[3 * size_t(i)], key.values + 3, 12) == 0;
         };
-        const auto hashOfStored = [&](uint32_t i) {
-            return hashOf(&piece.positions[3 * size_t(i)], &piece.normals[3 * size_t(i)]);
-        };
-        const uint32_t found = vertices_[p].findOrAdd(hashOf(key.values, key.values + 3), next,
-                                                      sameBits, hashOfStored);
-        if (found != IndexSet::kNone) return found;
+        // Most corners were sent a few triangles before, by the same strip or the one before
+        // it: a small table of the latest vertex for each hash, whose vertices are still in
+        // the cache, answers them without a look into the large one.
+        const uint64_t hash = hashOf(key.values, key.values + 3);
+        uint32_t& recent = recent_[p][(hash >> 32) % kRecent];
+        if (recent != IndexSet::kNone && sameBits(recent)) return recent;
+        const uint32_t found = vertices_[p].findOrAdd(hash, next, sameBits);
+        if (found != IndexSet::kNone) return recent = found;
         piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
         piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
-        return next;
+        return recent = next;
     }
 
     bool isRepeat(size_t p, const uint32_t* corners) {
@@ -358,11 +376,8 @@ private:
         const auto same = [&](uint32_t t) {
             return TurnedTriangle(&indices[3 * size_t(t)]) == triangle;
         };
-        const auto hashOfStored = [&](uint32_t t) {
-            return TurnedTriangle(&indices[3 * size_t(t)]).hash();
-        };
-        return triangles_[p].findOrAdd(triangle.hash(), uint32_t(indices.size() / 3), same,
-                                       hashOfStored) != IndexSet::kNone;
+        return triangles_[p].findOrAdd(triangle.hash(), uint32_t(indices.size() / 3), same) !=
+               IndexSet::kNone;
     }
 
     // A vertex sent without a usable normal is lit by ambient light alone; a mesh needs a
@@ -383,8 +398,10 @@ private:
 
     InverseCamera camera_;
     FrameMesh& mesh_;
-    std::vector<IndexSet> vertices_;  // per piece: its vertices, by position and normal
-    std::vector<IndexSet> triangles_; // per piece: its triangles, by their turned corners
+    static constexpr size_t kRecent = 4096;
+    std::vector<IndexSet> vertices_;            // per piece: its vertices, by position and normal
+    std::vector<std::vector<uint32_t>> recent_; // per piece: the latest vertex of each hash
+    std::vector<IndexSet> triangles_;           // per piece: its triangles, by their turned corners
 };
 } // namespace
 
