@@ -305,7 +305,6 @@ struct TurnedTriangle {
     bool operator==(const TurnedTriangle& other) const {
         return v[0] == other.v[0] && v[1] == other.v[1] && v[2] == other.v[2];
     }
-    uint64_t hash() const { return finish(mix(mix(mix(0, v[0]), v[1]), v[2])); }
 };
 
 class MeshBuilder {
@@ -325,20 +324,57 @@ public:
             camera_.position(v[k].eyePosition, keys[k].values);
         for (int k = 0; k < 3; ++k)
             if (!camera_.normal3(v[k].eyeNormal, keys[k].values + 3)) faceNormal(keys, keys[k]);
-        uint32_t corners[3];
-        for (int k = 0; k < 3; ++k)
-            corners[k] = indexOf(p, keys[k]);
-        // The corners of a triangle sent a second time are all there already, so dropping
-        // it leaves no vertex unused.
-        if (isRepeat(p, corners)) {
-            ++mesh_.duplicateTriangles;
-            return;
-        }
         std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
-        indices.insert(indices.end(), corners, corners + 3);
+        for (int k = 0; k < 3; ++k)
+            indices.push_back(indexOf(p, keys[k]));
+    }
+
+    // Drops every triangle that repeats an earlier one of its piece. The corners of a
+    // triangle sent a second time were all there already, so no vertex is left unused, and
+    // the vertices keep their numbers.
+    void dropRepeats() {
+        for (MeshPiece& piece : mesh_.pieces)
+            mesh_.duplicateTriangles += dropRepeats(piece);
     }
 
 private:
+    // Groups the piece's triangles by their least corner (a counting sort, in arrays of the
+    // piece's size rather than a hash set with a slot far off in memory for each triangle)
+    // and compares the triangles of each group, which are few; keeps the first of equals.
+    static size_t dropRepeats(MeshPiece& piece) {
+        std::vector<uint32_t>& indices = piece.indices;
+        const size_t triangles = piece.triangleCount();
+        std::vector<uint32_t> start(piece.vertexCount() + 1, 0);
+        for (size_t t = 0; t < triangles; ++t)
+            ++start[TurnedTriangle(&indices[3 * t]).v[0] + 1];
+        for (size_t v = 1; v < start.size(); ++v)
+            start[v] += start[v - 1];
+        std::vector<uint32_t> next(start.begin(), start.end() - 1), group(triangles);
+        for (size_t t = 0; t < triangles; ++t)
+            group[next[TurnedTriangle(&indices[3 * t]).v[0]]++] = uint32_t(t);
+        std::vector<bool> repeat(triangles);
+        size_t repeats = 0;
+        for (size_t v = 0; v + 1 < start.size(); ++v)
+            for (uint32_t i = start[v]; i < start[v + 1]; ++i) {
+                const TurnedTriangle triangle(&indices[3 * size_t(group[i])]);
+                for (uint32_t j = start[v]; j < i && !repeat[group[i]]; ++j)
+                    if (!repeat[group[j]] &&
+                        TurnedTriangle(&indices[3 * size_t(group[j])]) == triangle) {
+                        repeat[group[i]] = true;
+                        ++repeats;
+                    }
+            }
+        if (repeats == 0) return 0;
+        size_t kept = 0;
+        for (size_t t = 0; t < triangles; ++t)
+            if (!repeat[t]) {
+                std::copy_n(&indices[3 * t], 3, &indices[3 * kept]);
+                ++kept;
+            }
+        indices.resize(3 * kept);
+        return repeats;
+    }
+
     size_t pieceFor(const float* diffuse) {
         for (size_t i = 0; i < mesh_.pieces.size(); ++i)
             if (std::memcmp(mesh_.pieces[i].diffuse, diffuse, 3 * sizeof(float)) == 0) return i;
@@ -346,7 +382,6 @@ private:
         std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
         vertices_.emplace_back();
         recent_.emplace_back(kRecent, IndexSet::kNone);
-        triangles_.emplace_back();
         return mesh_.pieces.size() - 1;
     }
 
@@ -370,16 +405,6 @@ private:
         return recent = next;
     }
 
-    bool isRepeat(size_t p, const uint32_t* corners) {
-        const std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
-        const TurnedTriangle triangle(corners);
-        const auto same = [&](uint32_t t) {
-            return TurnedTriangle(&indices[3 * size_t(t)]) == triangle;
-        };
-        return triangles_[p].findOrAdd(triangle.hash(), uint32_t(indices.size() / 3), same) !=
-               IndexSet::kNone;
-    }
-
     // A vertex sent without a usable normal is lit by ambient light alone; a mesh needs a
     // unit normal, and the triangle's own is the one that changes its look least.
     static void faceNormal(const VertexKey* corners, VertexKey& vertex) {
@@ -401,7 +426,6 @@ private:
     static constexpr size_t kRecent = 4096;
     std::vector<IndexSet> vertices_;            // per piece: its vertices, by position and normal
     std::vector<std::vector<uint32_t>> recent_; // per piece: the latest vertex of each hash
-    std::vector<IndexSet> triangles_;           // per piece: its triangles, by their turned corners
 };
 } // namespace
 
@@ -459,6 +483,7 @@ bool FrameCapture::capture(const std::function<void()>& drawFrame, const double 
             MeshBuilder builder(camera, mesh);
             for (GLuint i = 0; i < counts.written; ++i)
                 builder.add(vertices + 3 * i);
+            builder.dropRepeats();
             glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
             ok = true;
         }
