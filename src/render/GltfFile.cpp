@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 namespace {
 // The JSON writer refuses text that is not UTF-8; a file name need not be.
@@ -32,6 +33,25 @@ std::string utf8(const std::string& text) {
     }
     return out;
 }
+
+// The writer's stream straight into the file: the file's bytes are not gathered in memory a
+// second and a third time (a string stream, then its string).
+class FileStreamBuffer : public std::streambuf {
+public:
+    explicit FileStreamBuffer(std::FILE* file) : file_(file) {}
+
+protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        return std::streamsize(std::fwrite(bytes, 1, size_t(count), file_));
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+    }
+
+private:
+    std::FILE* file_;
+};
 
 // Appends the bytes of values to the buffer as a view of their own; returns the view.
 template <typename T>
@@ -114,6 +134,12 @@ bool saveGltf(const char* path, const FrameMesh& mesh, const std::string& name) 
         anyTriangles |= piece.triangleCount() > 0;
     if (anyTriangles) {
         model.buffers.emplace_back();
+        size_t bytes = 0; // the buffer's exact size, so that it never grows past it
+        for (const MeshPiece& piece : mesh.pieces)
+            if (piece.triangleCount() > 0)
+                bytes += (piece.positions.size() + piece.normals.size()) * sizeof(float) +
+                         piece.indices.size() * sizeof(uint32_t);
+        model.buffers[0].data.reserve(bytes);
         model.meshes.emplace_back();
         model.meshes[0].name = title;
         for (size_t i = 0; i < mesh.pieces.size(); ++i)
@@ -127,15 +153,15 @@ bool saveGltf(const char* path, const FrameMesh& mesh, const std::string& name) 
     model.scenes.push_back(scene);
     model.defaultScene = 0;
 
-    std::ostringstream bytes;
+    ReplacingFile file(path);
+    if (!file.stream()) return false;
+    FileStreamBuffer buffer(file.stream());
+    std::ostream bytes(&buffer);
     tinygltf::TinyGLTF writer;
     if (!writer.WriteGltfSceneToStream(&model, bytes, false, true)) {
         std::fprintf(stderr, "Error: couldn't write %s: the glTF writer failed\n", path);
-        return false;
+        return false; // the file is left as it was
     }
-    ReplacingFile file(path);
-    if (!file.stream()) return false;
-    const std::string& data = bytes.str();
-    std::fwrite(data.data(), 1, data.size(), file.stream());
+    // A write error shows in the file's stream, which commit() reports.
     return file.commit();
 }
