@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,27 +31,32 @@
 namespace {
 using namespace bench;
 
-// Runs orvane-render with these arguments (its output to /dev/null) and waits for it; the
-// greatest resident size it reached, in bytes. Exits the benchmark if it failed.
-double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache = false) {
+// Runs orvane-render with these arguments and waits for it; exits the benchmark if it
+// failed. With `peak`, the run goes through GNU time, which says the greatest resident size
+// the renderer reached, in bytes: a child of this process would count the benchmark's own
+// memory, which it starts with until its exec.
+double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache = false,
+                   bool peak = false) {
+    const std::string peakFile = scratchFolder() + "/peak.txt";
     const pid_t child = fork();
     if (child == 0) {
         if (coldShaderCache) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        std::vector<char*> argv{const_cast<char*>(ORVANE_RENDER_PATH)};
+        std::vector<const char*> argv;
+        if (peak) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile.c_str()};
+        argv.push_back(ORVANE_RENDER_PATH);
         for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(a.c_str());
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execv(argv[0], const_cast<char**>(argv.data()));
         _exit(127);
     }
     int status = 0;
-    struct rusage usage = {};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "orvane-bench: %s failed\n", ORVANE_RENDER_PATH);
         std::exit(1);
     }
-    return double(usage.ru_maxrss) * 1024;
+    return peak ? std::atof(readFile(peakFile).c_str()) * 1024 : 0;
 }
 
 // The mesh of the current frame, as the renderer records it.
@@ -164,8 +168,8 @@ void MeshMemory(benchmark::State& state) {
     std::vector<double> above;
     double picture = 0;
     for (auto _ : state) {
-        picture = runRenderer({"--quality", "high", "--png", png});
-        above.push_back(runRenderer({"--quality", "high", "--gltf", glb}) - picture);
+        picture = runRenderer({"--quality", "high", "--png", png}, false, true);
+        above.push_back(runRenderer({"--quality", "high", "--gltf", glb}, false, true) - picture);
     }
     std::sort(above.begin(), above.end());
     const double bytes = double(readFile(glb).size());
