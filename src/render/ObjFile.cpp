@@ -7,11 +7,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 // The extension as frame names see it, so that frame 7 of "fly.obj" (fly-0007.obj) has
 // fly-0007.mtl, the name frame 7 of fly.mtl would have.
@@ -28,13 +36,102 @@ std::string oneWord(const std::string& text) {
     return word;
 }
 
-// Text gathered in a block and written with one call per block: a High mesh is ten million
-// numbers, and a call into stdio for each one was most of the file's cost. Every few
-// megabytes, the disk is asked to start writing what has been written so far, so that the
-// sync that completes the file does not begin all of that work only at the end.
+// Writes blocks of text to a file on a thread of its own while the next block is made, so
+// that the copy into the system's cache overlaps the formatting; every few megabytes it asks
+// the disk to start writing what it has, so that the sync that completes the file does not
+// begin all of that work only at the end.
+class BlockWriter {
+public:
+    static constexpr size_t kBlock = 1 << 20;
+
+    explicit BlockWriter(std::FILE* file)
+        : file_(file), fd_(fileno(file)), spare_(new char[kBlock]) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had (a limit on threads or address space): blocks are written
+            // as they are handed over.
+        }
+    }
+    ~BlockWriter() {
+        if (!thread_.joinable()) return;
+        finish();
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_one();
+        thread_.join();
+    }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    // Hands over the first `length` bytes of `block` (of kBlock bytes) to be written, and
+    // gives back in `block` another one to fill, once the block before is written.
+    void write(std::unique_ptr<char[]>& block, size_t length) {
+        if (!thread_.joinable()) {
+            std::swap(block, spare_);
+            length_ = length;
+            return writeBlock();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return !pending_; });
+        std::swap(block, spare_);
+        length_ = length;
+        pending_ = true;
+        ready_.notify_one();
+    }
+    // Waits until every block handed over is written.
+    void finish() {
+        if (!thread_.joinable()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return !pending_; });
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            ready_.wait(lock, [this] { return pending_ || done_; });
+            if (!pending_) return;
+            lock.unlock();
+            writeBlock();
+            lock.lock();
+            pending_ = false;
+            idle_.notify_all();
+        }
+    }
+    void writeBlock() {
+        // A failed write leaves the stream in error, which the file's commit reports.
+        std::fwrite(spare_.get(), 1, length_, file_);
+        unsynced_ += length_;
+        if (fd_ >= 0 && unsynced_ >= kSyncStep && std::fflush(file_) == 0) {
+            // Only a request: the file's own sync still decides whether it was written.
+            sync_file_range(fd_, off_t(synced_), off_t(unsynced_), SYNC_FILE_RANGE_WRITE);
+            synced_ += unsynced_;
+            unsynced_ = 0;
+        }
+    }
+
+    static constexpr size_t kSyncStep = 4 << 20;
+    std::FILE* const file_;
+    const int fd_;                  // -1 for text that a save holds in memory first
+    std::unique_ptr<char[]> spare_; // the block being written, or the one to give back
+    size_t length_ = 0;             // of the block being written
+    size_t synced_ = 0;             // bytes handed to the disk to write
+    size_t unsynced_ = 0;           // bytes written after them
+    bool pending_ = false;          // a block is handed over and not yet written
+    bool done_ = false;
+    std::mutex mutex_;
+    std::condition_variable ready_, idle_;
+    std::thread thread_; // none when it could not be started
+};
+
+// Text gathered in blocks of a megabyte, each written with one call: a High mesh is ten
+// million numbers, and a call into stdio for each one was most of the file's cost.
 class ObjText {
 public:
-    explicit ObjText(std::FILE* file) : file_(file), fd_(fileno(file)) {}
+    explicit ObjText(std::FILE* file) : writer_(file) {}
     ~ObjText() { flush(); }
     ObjText(const ObjText&) = delete;
     ObjText& operator=(const ObjText&) = delete;
@@ -42,39 +139,8 @@ public:
     ObjText& operator<<(const char* text) { return put(text, std::strlen(text)); }
     ObjText& operator<<(const std::string& text) { return put(text.data(), text.size()); }
     ObjText& operator<<(char c) { return put(&c, 1); }
-    ObjText& operator<<(float value) {
-        room(kFloatTextRoom);
-        out_ = formatFloat(out_, value);
-        return *this;
-    }
-    ObjText& operator<<(size_t value) {
-        room(20);
-        out_ = std::to_chars(out_, out_ + 20, value).ptr;
-        return *this;
-    }
-    // "x y z", as "%.9g %.9g %.9g".
-    ObjText& three(const float* v) {
-        room(2 * (kFloatTextLength + 1) + kFloatTextRoom);
-        for (int i = 0; i < 3; ++i) {
-            out_ = formatFloat(out_, v[i]);
-            *out_++ = ' ';
-        }
-        --out_;
-        return *this;
-    }
-    // " a//a b//b c//c", as " %zu//%zu %zu//%zu %zu//%zu", for numbers of up to 16 digits.
-    ObjText& corners(const size_t* v) {
-        room(3 * 36);
-        for (int i = 0; i < 3; ++i) {
-            char* number = out_ + 1;
-            *out_ = ' ';
-            out_ = std::to_chars(number, number + 16, v[i]).ptr;
-            const size_t length = size_t(out_ - number);
-            std::memcpy(out_, "//", 2);
-            std::memcpy(out_ + 2, number, 16); // a single move, whatever the length
-            out_ += 2 + length;
-        }
-        return *this;
+    ObjText& operator<<(const std::pair<const char*, size_t>& text) {
+        return put(text.first, text.second);
     }
 
 private:
@@ -93,38 +159,107 @@ private:
         }
         return *this;
     }
-    void room(size_t length) {
-        if (size_t(end() - out_) < length) flush();
-    }
     void flush() {
-        std::fwrite(text_, 1, out_ - text_, file_);
-        unsynced_ += size_t(out_ - text_);
-        out_ = text_;
-        if (fd_ >= 0 && unsynced_ >= kSyncStep && std::fflush(file_) == 0) {
-            // Only a request: the file's own sync still decides whether it was written.
-            sync_file_range(fd_, off_t(synced_), off_t(unsynced_), SYNC_FILE_RANGE_WRITE);
-            synced_ += unsynced_;
-            unsynced_ = 0;
-        }
+        writer_.write(text_, size_t(out_ - text_.get()));
+        out_ = text_.get();
     }
-    char* end() { return text_ + sizeof text_; }
+    char* end() { return text_.get() + BlockWriter::kBlock; }
 
-    static const size_t kSyncStep = 4 << 20;
-    std::FILE* file_;
-    const int fd_;        // -1 for text that a save holds in memory first
-    size_t synced_ = 0;   // bytes handed to the disk to write
-    size_t unsynced_ = 0; // bytes written after them
-    char text_[1 << 16];
-    char* out_ = text_;
+    BlockWriter writer_;
+    std::unique_ptr<char[]> text_{new char[BlockWriter::kBlock]};
+    char* out_ = text_.get();
 };
 
-// Nine significant digits give every float back exactly when it is read as a float.
+// The room a line below needs: "vn " and three numbers, or "f" and three corners of
+// numbers of up to 16 digits (with the scratch room of the last one's copy).
+constexpr size_t kLineRoom = 3 * 36 + 16;
+
+// "x y z", as "%.9g %.9g %.9g"; nine significant digits give every float back exactly
+// when it is read as a float.
+char* threeNumbers(char* out, const float* v) {
+    for (int i = 0; i < 3; ++i) {
+        out = formatFloat(out, v[i]);
+        *out++ = ' ';
+    }
+    return out - 1;
+}
+
+// "v x y z\n" or "vn x y z\n".
+char* vertexLine(char* out, const char* tag, size_t tagLength, const float* v) {
+    std::memcpy(out, tag, tagLength);
+    out = threeNumbers(out + tagLength, v);
+    *out = '\n';
+    return out + 1;
+}
+
+// "f a//a b//b c//c\n", as "f %zu//%zu %zu//%zu %zu//%zu\n".
+char* faceLine(char* out, const size_t* v) {
+    *out++ = 'f';
+    for (int i = 0; i < 3; ++i) {
+        char* number = out + 1;
+        *out = ' ';
+        out = std::to_chars(number, number + 16, v[i]).ptr;
+        const size_t length = size_t(out - number);
+        std::memcpy(out, "//", 2);
+        std::memcpy(out + 2, number, 16); // a single move, whatever the length
+        out += 2 + length;
+    }
+    *out = '\n';
+    return out + 1;
+}
+
+// Writes the lines line(at, i) makes for i from 0 to count (each at most kLineRoom long)
+// in order, the blocks of them made on a few threads at once: formatting the numbers of a
+// large mesh takes longer than writing its text, and this way it takes less.
+template <typename Line> void writeLines(ObjText& out, size_t count, const Line& line) {
+    constexpr size_t kPerBlock = 8192;
+    struct Block {
+        std::unique_ptr<char[]> text{new char[kPerBlock * kLineRoom]};
+        size_t length = 0;
+    };
+    const auto make = [&line](Block block, size_t first, size_t last) {
+        char* at = block.text.get();
+        for (size_t i = first; i < last; ++i)
+            at = line(at, i);
+        block.length = size_t(at - block.text.get());
+        return block;
+    };
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::deque<std::future<Block>> made;
+    std::vector<Block> spare;
+    for (size_t first = 0; first < count || !made.empty();) {
+        while (first < count && made.size() < threads) {
+            const size_t last = std::min(count, first + kPerBlock);
+            Block block;
+            if (!spare.empty()) {
+                block = std::move(spare.back());
+                spare.pop_back();
+            }
+            try {
+                made.push_back(std::async(std::launch::async, make, std::move(block), first, last));
+            } catch (const std::system_error&) { // no thread to be had: made here, then
+                std::promise<Block> here;
+                here.set_value(make(Block(), first, last));
+                made.push_back(here.get_future());
+            }
+            first = last;
+        }
+        Block block = made.front().get();
+        made.pop_front();
+        out << std::make_pair(static_cast<const char*>(block.text.get()), block.length);
+        spare.push_back(std::move(block));
+    }
+}
+
 void writeMaterials(std::FILE* file, const FrameMesh& mesh) {
     ObjText out(file);
     out << "# Orvane Modeler: diffuse colours of the pieces\n";
     for (size_t i = 0; i < mesh.pieces.size(); ++i) {
         out << "\nnewmtl " << mesh.materialName(i) << "\nKa 0 0 0\nKd ";
-        out.three(mesh.pieces[i].diffuse) << "\nKs 0 0 0\nd 1\nillum 1\n";
+        char text[kLineRoom];
+        out << std::make_pair(static_cast<const char*>(text),
+                              size_t(threeNumbers(text, mesh.pieces[i].diffuse) - text))
+            << "\nKs 0 0 0\nd 1\nillum 1\n";
     }
 }
 
@@ -134,25 +269,22 @@ void writeGeometry(std::FILE* file, const FrameMesh& mesh, const std::string& na
     out << "# Orvane Modeler: model units (metres), +y up\nmtllib " << mtlName << "\no " << name
         << '\n';
     for (const MeshPiece& piece : mesh.pieces)
-        for (size_t v = 0; v < piece.vertexCount(); ++v) {
-            out << "v ";
-            out.three(&piece.positions[3 * v]) << '\n';
-        }
+        writeLines(out, piece.vertexCount(), [&piece](char* at, size_t v) {
+            return vertexLine(at, "v ", 2, &piece.positions[3 * v]);
+        });
     for (const MeshPiece& piece : mesh.pieces)
-        for (size_t v = 0; v < piece.vertexCount(); ++v) {
-            out << "vn ";
-            out.three(&piece.normals[3 * v]) << '\n';
-        }
+        writeLines(out, piece.vertexCount(), [&piece](char* at, size_t v) {
+            return vertexLine(at, "vn ", 3, &piece.normals[3 * v]);
+        });
     size_t first = 1; // OBJ counts from 1
     for (size_t i = 0; i < mesh.pieces.size(); ++i) {
         const MeshPiece& piece = mesh.pieces[i];
         out << "usemtl " << mesh.materialName(i) << '\n';
-        for (size_t t = 0; t < piece.triangleCount(); ++t) {
+        writeLines(out, piece.triangleCount(), [&piece, first](char* at, size_t t) {
             const size_t v[3] = {first + piece.indices[3 * t], first + piece.indices[3 * t + 1],
                                  first + piece.indices[3 * t + 2]};
-            out << 'f';
-            out.corners(v) << '\n';
-        }
+            return faceLine(at, v);
+        });
         first += piece.vertexCount();
     }
 }
