@@ -5,6 +5,7 @@
 #include "render/FrameCapture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -53,15 +54,19 @@ public:
             // as they are handed over.
         }
     }
+    // The file's commit tells a failed write by the stream's error flag and errno, which is
+    // the calling thread's own: the reason of the first failure is put there.
     ~BlockWriter() {
-        if (!thread_.joinable()) return;
-        finish();
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
+        if (thread_.joinable()) {
+            finish();
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                done_ = true;
+            }
+            ready_.notify_one();
+            thread_.join();
         }
-        ready_.notify_one();
-        thread_.join();
+        if (error_) errno = error_;
     }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
@@ -103,11 +108,18 @@ private:
     }
     void writeBlock() {
         // A failed write leaves the stream in error, which the file's commit reports.
-        std::fwrite(spare_.get(), 1, length_, file_);
+        if (std::fwrite(spare_.get(), 1, length_, file_) != length_ && !error_) error_ = errno;
         unsynced_ += length_;
-        if (fd_ >= 0 && unsynced_ >= kSyncStep && std::fflush(file_) == 0) {
-            // Only a request: the file's own sync still decides whether it was written.
+        if (fd_ >= 0 && unsynced_ >= kSyncStep && !error_) {
+            if (std::fflush(file_) != 0) {
+                error_ = errno;
+                return;
+            }
+            // Only a request, whose failure changes nothing: the file's own sync still
+            // decides whether it was written.
+            const int before = errno;
             sync_file_range(fd_, off_t(synced_), off_t(unsynced_), SYNC_FILE_RANGE_WRITE);
+            errno = before;
             synced_ += unsynced_;
             unsynced_ = 0;
         }
@@ -120,6 +132,7 @@ private:
     size_t length_ = 0;             // of the block being written
     size_t synced_ = 0;             // bytes handed to the disk to write
     size_t unsynced_ = 0;           // bytes written after them
+    int error_ = 0;                 // errno of the first write that failed
     bool pending_ = false;          // a block is handed over and not yet written
     bool done_ = false;
     std::mutex mutex_;
