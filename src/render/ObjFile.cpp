@@ -214,7 +214,7 @@ char* faceLine(char* out, const size_t* v) {
         out = std::to_chars(number, number + 16, v[i]).ptr;
         const size_t length = size_t(out - number);
         std::memcpy(out, "//", 2);
-        std::memcpy(out + 2, number, 16); // a single move, whatever the length
+        std::memmove(out + 2, number, 16); // a single move, whatever the length
         out += 2 + length;
     }
     *out = '\n';

@@ -8,6 +8,7 @@
 #include "support/MeshFiles.h"
 #include "support/PrintfObj.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -107,8 +108,8 @@ TEST(ObjNumbers, AreWrittenAsPrintfWritesThem) {
         std::snprintf(expected, sizeof expected, "%.9g", f);
         std::memset(text, '#', sizeof text);
         char* end = formatFloat(text, f);
-        const bool inRoom =
-            std::strspn(text + kFloatTextRoom, "#") == 4 && end - text <= kFloatTextLength;
+        const bool inRoom = std::count(text + kFloatTextRoom, text + sizeof text, '#') == 4 &&
+                            end - text <= kFloatTextLength;
         *end = 0;
         if ((std::strcmp(text, expected) != 0 || !inRoom) && ++wrong <= 10)
             ADD_FAILURE() << "printf writes " << expected << ", formatFloat " << text
