@@ -11,6 +11,7 @@
 #include "files/Snapshot.h"
 #include "render/FrameCapture.h"
 #include "render/GltfFile.h"
+#include "render/HeadlessScene.h"
 #include "render/ObjFile.h"
 #include "support/FileContents.h"
 #include "support/PrintfObj.h"
@@ -65,8 +66,8 @@ FrameMesh captureFrame() {
     double camera[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, camera);
     FrameMesh mesh;
-    const size_t n = size_t(divisions());
-    if (!FrameCapture::capture([] { drawFrame(); }, camera, mesh, 1200 * n * n)) std::exit(1);
+    if (!FrameCapture::capture([] { drawFrame(); }, camera, mesh, expectedFrameTriangles()))
+        std::exit(1);
     return mesh;
 }
 

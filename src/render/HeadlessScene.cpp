@@ -65,6 +65,16 @@ bool HeadlessScene::exportRay(const char* path, int width, int height) {
     return endRayFile();
 }
 
+size_t expectedFrameTriangles() {
+    // Each curved shape sends about 2 n² triangles at n divisions, and the creature has some
+    // 550 of them (1.14 million triangles at High); the fire adds 11 200 triangles and the
+    // dodecahedron 70 at every level.
+    const ModelerApplication* app = ModelerApplication::Get();
+    const size_t n = size_t(divisions());
+    return 1150 * n * n + (app->ReadControl(control::FireSwitch) == 1 ? 11200 : 0) +
+           (app->ReadControl(control::DodecahedronSwitch) == 1 ? 70 : 0);
+}
+
 bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
     // The mesh is the creature's, in its own frame, which no camera changes; so it is
     // recorded through the start-up camera, and a far one (a huge dolly, the look-at point
@@ -76,12 +86,8 @@ bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
     prepareFrame(camera, width, height, false);
     double view[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, view);
-    // The creature sends about 1 100 n² triangles at n divisions a curved shape (1.13 million
-    // at High with every switch off, 1.14 million with them on): room for a little more
-    // records it in one pass.
-    const size_t n = size_t(divisions());
     const bool captured = FrameCapture::capture([&] { view_->drawFrame(width, height, false); },
-                                                view, mesh, 1200 * n * n);
+                                                view, mesh, expectedFrameTriangles());
     camera = posed;
     return captured;
 }

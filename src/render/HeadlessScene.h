@@ -2,6 +2,7 @@
 
 #include "app/Controls.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,10 @@ struct FrameMesh;
 // Pixels: the "Model" window's view at start-up, the size a frame has unless asked otherwise.
 const int kStartViewWidth = 340;
 const int kStartViewHeight = 296;
+
+// A little more than the triangles that a frame of the creature sends at the current detail
+// level and switches, whatever the pose: room that records a frame's mesh in one pass.
+size_t expectedFrameTriangles();
 
 // The modeler's scene without its windows: the control values, held as the program holds
 // them; the creature's view with its camera, never shown; and the draw settings. It draws

@@ -3,6 +3,7 @@
 #include "drawing/DrawSettings.h"
 #include "files/Png.h"
 #include "render/GltfFile.h"
+#include "render/HeadlessScene.h"
 #include "render/MeshScene.h"
 #include "support/MeshFiles.h"
 #include "viewing/OrbitCamera.h"
@@ -214,6 +215,24 @@ TEST_F(FrameCaptureScene, DrawsTheFrameAgainOnlyWhenItDidNotFit) {
     ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), again, 1));
     EXPECT_EQ(passes, 1);
     EXPECT_TRUE(trianglesOf(again) == trianglesOf(more));
+}
+
+// The room the renderer expects holds every frame at each level with every switch, so that
+// its capture is one pass, and is not much more than the frame needs.
+TEST_F(FrameCaptureScene, ExpectedTrianglesHoldEveryFrameInOnePass) {
+    for (const DetailLevel level : {High, Medium, Low, Poor})
+        for (const double switches : {0.0, 1.0}) {
+            SCOPED_TRACE(testing::Message()
+                         << kLevelNames[level] << " quality, switches " << switches);
+            setDetailLevel(level);
+            write(control::DodecahedronSwitch, switches);
+            write(control::FireSwitch, switches);
+            const FrameMesh mesh = capture();
+            const size_t sent =
+                mesh.triangleCount() + mesh.zeroAreaTriangles + mesh.duplicateTriangles;
+            EXPECT_GE(expectedFrameTriangles(), sent);
+            EXPECT_LE(expectedFrameTriangles(), sent + sent / 8);
+        }
 }
 
 TEST_F(FrameCaptureScene, MeshIsInModelSpaceWhateverTheCamera) {
