@@ -97,6 +97,14 @@ void LoadBmp(benchmark::State& state) {
             std::unique_ptr<unsigned char[]> image(loadBmp(path.c_str(), &w, &h));
             benchmark::DoNotOptimize(image.get());
         });
+        // The read into memory the process has not touched yet, as a loaded image's is:
+        // what the page faults of a new buffer add to the floor.
+        times.variant("fresh", [&] {
+            std::unique_ptr<char[]> fresh(new char[bytes.capacity()]);
+            const int fd = open(path.c_str(), O_RDONLY);
+            benchmark::DoNotOptimize(read(fd, fresh.get(), bytes.capacity()));
+            close(fd);
+        });
         times.floor([&] { readWhole(path, bytes); });
     }
     times.report(state);

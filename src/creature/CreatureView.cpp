@@ -21,8 +21,7 @@ void CreatureView::drawFrame(int width, int height, bool freshContext) {
     if (valueOf(control::Animation) != 0) applyAnimation();
 
     const double a = 1.0;
-    materialAmbient(0.1f, 0.1f, 0.1f);
-    materialDiffuse(0.2f, 0.7f, 0.5f);
+    applyBodyMaterial();
     push("creature");
         part("chest"); // what follows hangs from it
         Sphere(a);
@@ -37,6 +36,11 @@ void CreatureView::drawFrame(int width, int height, bool freshContext) {
         drawFrontLegs(a);
         drawWings(a);
     pop();
+}
+
+void CreatureView::applyBodyMaterial() {
+    materialAmbient(0.1f, 0.1f, 0.1f);
+    materialDiffuse(0.2f, 0.7f, 0.5f);
 }
 
 void CreatureView::drawNeckAndHead(double a) {

@@ -18,6 +18,9 @@ public:
     // set-up, the pose, the creature. The window and the offscreen renderer both draw
     // through it. freshContext as for prepareFrame.
     void drawFrame(int width, int height, bool freshContext);
+    // The creature's own colours: every frame sets them first, and every part that changes
+    // them puts them back, so they are also what a frame leaves in the context.
+    static void applyBodyMaterial();
 
     // Leave the current matrix unchanged.
     void drawSpike(double a);

@@ -4,6 +4,7 @@
 #include "files/ReadingFile.h"
 #include "files/ReplacingFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,29 @@ uint32_t get16(const unsigned char* at) {
 
 uint32_t get32(const unsigned char* at) {
     return get16(at) | get16(at + 2) << 16;
+}
+
+// The three bytes of the pixel at `from` in the other order (red-green-blue to blue-green-
+// red or back), as the low three of a 32-bit word whose fourth byte is 0.
+uint32_t swappedPixel(const unsigned char* from) {
+    uint32_t word;
+    std::memcpy(&word, from, 4); // the first byte of the next pixel comes along, unused
+    return __builtin_bswap32(word) >> 8;
+}
+
+// One row of `width` pixels from `in` to `out` with red and blue swapped, a pixel a 32-bit
+// move. Reads and writes nothing past the row's last pixel.
+void swapRow(const unsigned char* in, unsigned char* out, int64_t width) {
+    for (int64_t c = 0; c + 1 < width; ++c) {
+        const uint32_t pixel = swappedPixel(in + 3 * c);
+        std::memcpy(out + 3 * c, &pixel, 4);
+    }
+    const unsigned char* last = in + 3 * (width - 1);
+    unsigned char* to = out + 3 * (width - 1);
+    const unsigned char first = last[0], middle = last[1], third = last[2];
+    to[0] = third;
+    to[1] = middle;
+    to[2] = first;
 }
 } // namespace
 
@@ -83,12 +107,19 @@ bool writeBmp(std::FILE* out, int width, int height, const unsigned char* rgb) {
 
     bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header;
 
-    std::vector<unsigned char> row(stride, 0); // the pad bytes stay zero
-    for (int i = 0; written && i < height; ++i) {
-        std::memcpy(row.data(), rgb + rowBytes * i, rowBytes);
-        for (int64_t p = 0; p < rowBytes; p += 3)
-            std::swap(row[p], row[p + 2]);
-        written = std::fwrite(row.data(), 1, stride, out) == size_t(stride);
+    // Rows go out a megabyte or so at a time: one call per row is thousands of calls for a
+    // large image.
+    const int64_t rowsAtOnce = std::max<int64_t>(1, (int64_t(1) << 20) / stride);
+    std::vector<unsigned char> rows(size_t(stride * rowsAtOnce));
+    for (int i = 0; written && i < height;) {
+        const int64_t count = std::min<int64_t>(rowsAtOnce, height - i);
+        for (int64_t r = 0; r < count; ++r, ++i) {
+            unsigned char* row = rows.data() + r * stride;
+            swapRow(rgb + rowBytes * i, row, width);
+            std::fill(row + rowBytes, row + stride, 0); // the pad bytes
+        }
+        written =
+            std::fwrite(rows.data(), 1, size_t(stride * count), out) == size_t(stride * count);
     }
     return written;
 }
@@ -122,21 +153,26 @@ unsigned char* loadBmp(const char* path, int* width, int* height) {
     // Later header versions are longer but start with the same 40 bytes; the offset skips
     // whatever lies between the headers and the pixels.
     if (std::fseek(in, long(offset), SEEK_SET) != 0) return nullptr;
-    std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[size]);
+    // Four bytes more than the pixels, for the 32-bit moves below.
+    std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[size + 4]);
     if (!pixels) return nullptr;
     if (std::fread(pixels.get(), 1, size, in) != size_t(size)) return nullptr;
+    std::memset(pixels.get() + size, 0, 4);
 
     // Blue-green-red to red-green-blue, dropping each row's pad bytes. Rows only move
-    // towards the start, and every pixel is read before anything is written over it.
+    // towards the start; each pixel's move but a row's last also writes the first byte of
+    // the next place, which may be the next pixel itself: that one is read before.
     unsigned char* out = pixels.get();
     for (int64_t r = 0; r < h; ++r) {
         const unsigned char* in = pixels.get() + r * stride;
-        for (int64_t c = 0; c < w; ++c, in += 3, out += 3) {
-            const unsigned char blue = in[0], green = in[1], red = in[2];
-            out[0] = red;
-            out[1] = green;
-            out[2] = blue;
+        uint32_t pixel = swappedPixel(in);
+        for (int64_t c = 0; c + 1 < w; ++c, in += 3, out += 3) {
+            const uint32_t next = swappedPixel(in + 3);
+            std::memcpy(out, &pixel, 4);
+            pixel = next;
         }
+        std::memcpy(out, &pixel, 3); // the next row's first byte may come right after
+        out += 3;
     }
     *width = int(w);
     *height = int(h);

@@ -6,11 +6,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 // Why transform feedback. The window draws with GLU's quadrics, whose tessellation lives in
 // GLU, and with the shapes' own quads and triangles. Three ways to get at that geometry were
@@ -214,21 +214,96 @@ bool zeroArea(const CapturedVertex* v) {
     return shortest <= 1e-12 * longest;
 }
 
-// Shares vertices of one piece whose position and normal are the same bits.
+// A hash set of indices into arrays the mesh itself keeps, with open addressing: eight bytes
+// a slot (the index and 32 bits of its hash, which spare most comparisons and every look at
+// the arrays when the set grows) and no key of its own, where a map of keys would hold every
+// vertex a second time (and a node and a bucket besides).
+class IndexSet {
+public:
+    // The index in the set that equals the candidate (as equal(stored) says), or none
+    // (kNone): then the candidate is added as `added`.
+    template <typename Equal> uint32_t findOrAdd(uint64_t hash, uint32_t added, Equal equal) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        const uint32_t bits = uint32_t(hash);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = bits & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.index == kNone) {
+                slot = {added, bits};
+                ++used_;
+                return kNone;
+            }
+            if (slot.hash == bits && equal(slot.index)) return slot.index;
+        }
+    }
+    static constexpr uint32_t kNone = 0xffffffffu;
+
+private:
+    struct Slot {
+        uint32_t index;
+        uint32_t hash;
+    };
+    void grow() {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()), Slot{kNone, 0});
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old)
+            if (slot.index != kNone) {
+                size_t i = slot.hash & mask;
+                while (slots_[i].index != kNone)
+                    i = (i + 1) & mask;
+                slots_[i] = slot;
+            }
+    }
+
+    std::vector<Slot> slots_; // a power of two of them, at most half used
+    size_t used_ = 0;
+};
+
+uint64_t mix(uint64_t h, uint32_t bits) {
+    return (h ^ bits) * 0x9e3779b97f4a7c15ull;
+}
+
+// Every bit of h into the low ones, which pick the slot: floats of a mesh share their low
+// bits (zeros, exact values) and indices their high ones, and linear probing punishes
+// clusters.
+uint64_t finish(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
+// A vertex of a piece: its position and normal, the same bits as the piece keeps them.
 struct VertexKey {
     float values[6];
-    bool operator==(const VertexKey& other) const {
-        return std::memcmp(values, other.values, sizeof values) == 0;
-    }
 };
-struct VertexKeyHash {
-    size_t operator()(const VertexKey& key) const {
-        uint32_t bits[6];
-        std::memcpy(bits, key.values, sizeof bits);
-        size_t h = 0;
-        for (uint32_t b : bits)
-            h = h * 1000003u ^ b;
-        return h;
+
+uint64_t hashOf(const float* position, const float* normal) {
+    uint32_t bits[6];
+    std::memcpy(bits, position, 3 * sizeof(float));
+    std::memcpy(bits + 3, normal, 3 * sizeof(float));
+    uint64_t h = 0;
+    for (uint32_t b : bits)
+        h = mix(h, b);
+    return finish(h);
+}
+
+// A triangle turned so that its least index comes first: the same corners in the same
+// winding give the same three, whichever corner was sent first. The opposite winding (a
+// back face on a front face) stays a triangle of its own.
+struct TurnedTriangle {
+    uint32_t v[3];
+    explicit TurnedTriangle(const uint32_t* corners) {
+        const int first = corners[0] <= corners[1] && corners[0] <= corners[2] ? 0
+                          : corners[1] <= corners[2]                           ? 1
+                                                                               : 2;
+        for (int k = 0; k < 3; ++k)
+            v[k] = corners[(first + k) % 3];
+    }
+    bool operator==(const TurnedTriangle& other) const {
+        return v[0] == other.v[0] && v[1] == other.v[1] && v[2] == other.v[2];
     }
 };
 
@@ -249,28 +324,85 @@ public:
             camera_.position(v[k].eyePosition, keys[k].values);
         for (int k = 0; k < 3; ++k)
             if (!camera_.normal3(v[k].eyeNormal, keys[k].values + 3)) faceNormal(keys, keys[k]);
-        for (const VertexKey& key : keys)
-            mesh_.pieces[p].indices.push_back(indexOf(p, key));
+        std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
+        for (int k = 0; k < 3; ++k)
+            indices.push_back(indexOf(p, keys[k]));
+    }
+
+    // Drops every triangle that repeats an earlier one of its piece. The corners of a
+    // triangle sent a second time were all there already, so no vertex is left unused, and
+    // the vertices keep their numbers.
+    void dropRepeats() {
+        for (MeshPiece& piece : mesh_.pieces)
+            mesh_.duplicateTriangles += dropRepeats(piece);
     }
 
 private:
+    // Groups the piece's triangles by their least corner (a counting sort, in arrays of the
+    // piece's size rather than a hash set with a slot far off in memory for each triangle)
+    // and compares the triangles of each group, which are few; keeps the first of equals.
+    static size_t dropRepeats(MeshPiece& piece) {
+        std::vector<uint32_t>& indices = piece.indices;
+        const size_t triangles = piece.triangleCount();
+        std::vector<uint32_t> start(piece.vertexCount() + 1, 0);
+        for (size_t t = 0; t < triangles; ++t)
+            ++start[TurnedTriangle(&indices[3 * t]).v[0] + 1];
+        for (size_t v = 1; v < start.size(); ++v)
+            start[v] += start[v - 1];
+        std::vector<uint32_t> next(start.begin(), start.end() - 1), group(triangles);
+        for (size_t t = 0; t < triangles; ++t)
+            group[next[TurnedTriangle(&indices[3 * t]).v[0]]++] = uint32_t(t);
+        std::vector<bool> repeat(triangles);
+        size_t repeats = 0;
+        for (size_t v = 0; v + 1 < start.size(); ++v)
+            for (uint32_t i = start[v]; i < start[v + 1]; ++i) {
+                const TurnedTriangle triangle(&indices[3 * size_t(group[i])]);
+                for (uint32_t j = start[v]; j < i && !repeat[group[i]]; ++j)
+                    if (!repeat[group[j]] &&
+                        TurnedTriangle(&indices[3 * size_t(group[j])]) == triangle) {
+                        repeat[group[i]] = true;
+                        ++repeats;
+                    }
+            }
+        if (repeats == 0) return 0;
+        size_t kept = 0;
+        for (size_t t = 0; t < triangles; ++t)
+            if (!repeat[t]) {
+                std::copy_n(&indices[3 * t], 3, &indices[3 * kept]);
+                ++kept;
+            }
+        indices.resize(3 * kept);
+        return repeats;
+    }
+
     size_t pieceFor(const float* diffuse) {
         for (size_t i = 0; i < mesh_.pieces.size(); ++i)
             if (std::memcmp(mesh_.pieces[i].diffuse, diffuse, 3 * sizeof(float)) == 0) return i;
         mesh_.pieces.emplace_back();
         std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
-        shared_.emplace_back();
+        vertices_.emplace_back();
+        recent_.emplace_back(kRecent, IndexSet::kNone);
         return mesh_.pieces.size() - 1;
     }
 
     uint32_t indexOf(size_t p, const VertexKey& key) {
         MeshPiece& piece = mesh_.pieces[p];
-        const auto found = shared_[p].emplace(key, uint32_t(piece.vertexCount()));
-        if (found.second) {
-            piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
-            piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
-        }
-        return found.first->second;
+        const uint32_t next = uint32_t(piece.vertexCount());
+        const auto sameBits = [&](uint32_t i) {
+            return std::memcmp(&piece.positions[3 * size_t(i)], key.values, 12) == 0 &&
+                   std::memcmp(&piece.normals[3 * size_t(i)], key.values + 3, 12) == 0;
+        };
+        // Most corners were sent a few triangles before, by the same strip or the one before
+        // it: a small table of the latest vertex for each hash, whose vertices are still in
+        // the cache, answers them without a look into the large one.
+        const uint64_t hash = hashOf(key.values, key.values + 3);
+        uint32_t& recent = recent_[p][(hash >> 32) % kRecent];
+        if (recent != IndexSet::kNone && sameBits(recent)) return recent;
+        const uint32_t found = vertices_[p].findOrAdd(hash, next, sameBits);
+        if (found != IndexSet::kNone) return recent = found;
+        piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
+        piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
+        return recent = next;
     }
 
     // A vertex sent without a usable normal is lit by ambient light alone; a mesh needs a
@@ -291,12 +423,14 @@ private:
 
     InverseCamera camera_;
     FrameMesh& mesh_;
-    std::vector<std::unordered_map<VertexKey, uint32_t, VertexKeyHash>> shared_;
+    static constexpr size_t kRecent = 4096;
+    std::vector<IndexSet> vertices_;            // per piece: its vertices, by position and normal
+    std::vector<std::vector<uint32_t>> recent_; // per piece: the latest vertex of each hash
 };
 } // namespace
 
 bool FrameCapture::capture(const std::function<void()>& drawFrame, const double camera[16],
-                           FrameMesh& mesh) {
+                           FrameMesh& mesh, size_t expectedTriangles) {
     mesh = FrameMesh();
     GLint major = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
@@ -314,22 +448,28 @@ bool FrameCapture::capture(const std::function<void()>& drawFrame, const double 
 
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
-    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
-    // First a pass that only counts (one triangle fits), then one with room for all.
+    // One pass into room for as many triangles as expected, or as the last capture had; only
+    // a frame that sends more is drawn again, into room for all it sent. The room costs
+    // address space only: the driver's memory takes pages as the triangles fill them.
+    static size_t lastTriangles = 0; // the latest capture's, in this process
     const GLsizeiptr triangleBytes = 3 * sizeof(CapturedVertex);
-    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes, nullptr, GL_STREAM_READ);
-    const Recording count = record(drawFrame, buffer);
+    const auto recordInto = [&](size_t triangles) {
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
+        glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes * GLsizeiptr(triangles), nullptr,
+                     GL_STREAM_READ);
+        return record(drawFrame, buffer);
+    };
+    const size_t room = std::max<size_t>({expectedTriangles, lastTriangles, 1});
+    const Recording first = recordInto(room);
+    const Recording counts = first.written < first.generated ? recordInto(first.generated) : first;
+    lastTriangles = counts.generated;
     bool ok = false;
-    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
-    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes * GLsizeiptr(count.generated), nullptr,
-                 GL_STREAM_READ);
-    const Recording counts = count.generated ? record(drawFrame, buffer) : count;
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         char what[32];
         std::snprintf(what, sizeof what, "OpenGL error 0x%04x", error);
         report(what);
-    } else if (counts.generated != count.generated || counts.written != counts.generated) {
+    } else if (counts.generated != first.generated || counts.written != counts.generated) {
         report("the frame sent different triangles the second time");
     } else if (counts.written == 0) {
         ok = true;
@@ -343,6 +483,7 @@ bool FrameCapture::capture(const std::function<void()>& drawFrame, const double 
             MeshBuilder builder(camera, mesh);
             for (GLuint i = 0; i < counts.written; ++i)
                 builder.add(vertices + 3 * i);
+            builder.dropRepeats();
             glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
             ok = true;
         }

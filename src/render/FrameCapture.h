@@ -21,6 +21,8 @@ struct MeshPiece {
 struct FrameMesh {
     std::vector<MeshPiece> pieces; // one per diffuse colour, in order of first use
     size_t zeroAreaTriangles = 0;  // sent to GL but left out: they cover nothing
+    size_t duplicateTriangles = 0; // sent again over themselves (same corners, normals,
+                                   // colour and winding), written once
 
     size_t triangleCount() const;
     // A name for the material of pieces[i], the same in every file format, made of letters,
@@ -40,10 +42,12 @@ struct FrameMesh {
 // 4.5). Restores the program, buffer and discard state it changes.
 class FrameCapture {
 public:
-    // Runs drawFrame once to size the buffer and once to record it. camera is the viewing
-    // transformation that the frame loads before its model (column-major, as glGetDoublev
-    // returns it); its inverse takes eye coordinates back to model space. False, with one
-    // line on stderr, if the context cannot record.
+    // Runs drawFrame once into a buffer with room for expectedTriangles (or for as many as
+    // the last capture of the process recorded, if that is more), and only if the frame sends
+    // more, once again with room for them all. camera is the viewing transformation that the
+    // frame loads before its model (column-major, as glGetDoublev returns it); its inverse
+    // takes eye coordinates back to model space. False, with one line on stderr, if the
+    // context cannot record.
     static bool capture(const std::function<void()>& drawFrame, const double camera[16],
-                        FrameMesh& mesh);
+                        FrameMesh& mesh, size_t expectedTriangles = 0);
 };

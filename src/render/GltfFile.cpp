@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 std::string gltfText(const std::string& text) {
     std::string out;
@@ -31,6 +32,25 @@ std::string gltfText(const std::string& text) {
     }
     return out;
 }
+
+// The writer's stream straight into the file: the file's bytes are not gathered in memory a
+// second and a third time (a string stream, then its string).
+class FileStreamBuffer : public std::streambuf {
+public:
+    explicit FileStreamBuffer(std::FILE* file) : file_(file) {}
+
+protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        return std::streamsize(std::fwrite(bytes, 1, size_t(count), file_));
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+    }
+
+private:
+    std::FILE* file_;
+};
 
 namespace {
 
@@ -121,6 +141,12 @@ bool writeGltf(std::FILE* out, const char* path, const FrameMesh& mesh, const st
         anyTriangles |= piece.triangleCount() > 0;
     if (anyTriangles) {
         model.buffers.emplace_back();
+        size_t bytes = 0; // the buffer's exact size, so that it never grows past it
+        for (const MeshPiece& piece : mesh.pieces)
+            if (piece.triangleCount() > 0)
+                bytes += (piece.positions.size() + piece.normals.size()) * sizeof(float) +
+                         piece.indices.size() * sizeof(uint32_t);
+        model.buffers[0].data.reserve(bytes);
         model.meshes.emplace_back();
         model.meshes[0].name = title;
         for (size_t i = 0; i < mesh.pieces.size(); ++i)
@@ -134,14 +160,13 @@ bool writeGltf(std::FILE* out, const char* path, const FrameMesh& mesh, const st
     model.scenes.push_back(scene);
     model.defaultScene = 0;
 
-    std::ostringstream bytes;
+    FileStreamBuffer buffer(out);
+    std::ostream bytes(&buffer);
     tinygltf::TinyGLTF writer;
     if (!writer.WriteGltfSceneToStream(&model, bytes, false, true)) {
         std::fprintf(stderr, "Error: couldn't write %s: the glTF writer failed\n",
                      escapedText(path).c_str());
-        return false;
+        return false; // the caller leaves the file as it was
     }
-    const std::string& data = bytes.str();
-    std::fwrite(data.data(), 1, data.size(), out); // an error stays in the stream's flag
-    return true;
+    return true; // a write error stays in the stream's flag
 }

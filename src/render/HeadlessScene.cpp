@@ -5,6 +5,7 @@
 #include "creature/CreatureView.h"
 #include "drawing/DrawSettings.h"
 #include "drawing/RayFile.h"
+#include "drawing/Shapes.h"
 #include "files/FramePixels.h"
 #include "files/PositionFile.h"
 #include "render/FrameCapture.h"
@@ -125,9 +126,13 @@ bool HeadlessScene::startContext(int width, int height) {
     const int scale = multisampled_ ? multisampled_->scale() : 1;
     // Drawn larger, the wireframe's lines keep their width in the picture.
     if (scale > 1) glLineWidth(float(scale));
+    // What a first frame in the "Normal" style would leave, without drawing one: every frame
+    // sets its projection, matrices and lights, and every shape its polygon mode, shade
+    // model and a normal before its first corner; the material is all that it inherits.
+    prepareContext();
     const ShadeMode style = DrawSettings::Get()->shadeMode;
     setShadeMode(Smooth);
-    view_->drawFrame(scale * width, scale * height, true);
+    CreatureView::applyBodyMaterial();
     setShadeMode(style);
     return true;
 }
@@ -162,6 +167,16 @@ void HeadlessScene::writeRay(std::FILE* out, int width, int height) {
     endRayFile();
 }
 
+size_t expectedFrameTriangles() {
+    // Each curved shape sends about 2 n² triangles at n divisions, and the creature has some
+    // 550 of them (1.14 million triangles at High); the fire adds 11 200 triangles and the
+    // dodecahedron 70 at every level.
+    const ModelerApplication* app = ModelerApplication::Get();
+    const size_t n = size_t(divisions());
+    return 1150 * n * n + (app->ReadControl(control::FireSwitch) == 1 ? 11200 : 0) +
+           (app->ReadControl(control::DodecahedronSwitch) == 1 ? 70 : 0);
+}
+
 bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
     // The mesh is the creature's, in its own frame, which no camera changes; so it is
     // recorded through the start-up camera, and a far one (a huge dolly, the look-at point
@@ -173,8 +188,8 @@ bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
     prepareFrame(camera, width, height, false);
     double view[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, view);
-    const bool captured =
-        FrameCapture::capture([&] { view_->drawFrame(width, height, false); }, view, mesh);
+    const bool captured = FrameCapture::capture([&] { view_->drawFrame(width, height, false); },
+                                                view, mesh, expectedFrameTriangles());
     camera = posed;
     return captured;
 }

@@ -4,6 +4,7 @@
 #include "app/ModelerWindow.h"
 #include "render/KeyPoses.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ struct PictureLook {
     bool transparent = false;                // RGBA pictures, alpha 0 where nothing is drawn
     unsigned char background[3] = {0, 0, 0}; // red, green, blue, 0 to 255
 };
+
+// A little more than the triangles that a frame of the creature sends at the current detail
+// level and switches, whatever the pose: room that records a frame's mesh in one pass.
+size_t expectedFrameTriangles();
 
 // The modeler's scene without its windows: the control values, held as the program holds
 // them; the creature's view with its camera, never shown; and the draw settings. It draws
@@ -58,11 +63,11 @@ public:
     // For the contexts started from now on.
     void setLook(const PictureLook& look) { look_ = look; }
     // Readies the current, new GL context (of width × height pixels) as the modeler's
-    // window is readied before anyone can pick a style: by a first frame in the "Normal"
-    // style. The "Flat Shaded" and "Wireframe" styles send no material, so they show the
-    // one that frame leaves in the context. With several samples a pixel the pictures are
-    // drawn into a multisampled framebuffer made here: false after a line on stderr when
-    // the context cannot give that many.
+    // window is readied before anyone can pick a style: as a first frame in the "Normal"
+    // style leaves it, without drawing one. The "Flat Shaded" and "Wireframe" styles send
+    // no material, so they show the one that frame leaves in the context. With several
+    // samples a pixel the pictures are drawn into a multisampled framebuffer made here:
+    // false after a line on stderr when the context cannot give that many.
     bool startContext(int width, int height);
     // One frame into the current GL context, read back as RGB rows, bottom row first; as
     // RGBA rows, the colour straight (not multiplied by alpha), for a transparent look.

@@ -67,15 +67,17 @@ void ModelerView::draw() {
     prepareFrame(*camera, w(), h(), !valid());
 }
 
+void prepareContext() {
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glEnable(GL_NORMALIZE);
+}
+
 void prepareFrame(OrbitCamera& camera, int width, int height, bool freshContext) {
-    if (freshContext) {
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        glEnable(GL_LIGHT1);
-        glEnable(GL_NORMALIZE);
-    }
+    if (freshContext) prepareContext();
 
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);

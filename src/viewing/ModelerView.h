@@ -43,3 +43,6 @@ const double kNearPlane = 1.0, kFarPlane = 100.0; // world units from the eye
 // been resized, so its one-time state is set first. Leaves the modelview matrix current,
 // holding exactly the viewing transformation.
 void prepareFrame(OrbitCamera& camera, int width, int height, bool freshContext);
+// The one-time state of a new context (depth test, lights, normalisation) that prepareFrame
+// sets when freshContext is true.
+void prepareContext();

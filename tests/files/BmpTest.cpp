@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,42 @@ TEST(Bmp, SizesStridesAndExactRoundTrip) {
         ASSERT_TRUE(back.pixels);
         EXPECT_EQ(back.width, c.width);
         EXPECT_EQ(back.height, c.height);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), back.pixels.get()));
+    }
+}
+
+// The pixels of the file, and those loaded back, are byte for byte what a plain loop over
+// every pixel makes, at every width's padding (3 * width % 4 of 0 to 3), on rows that follow
+// each other with and without pad bytes, and past the rows the save gathers at once.
+TEST(Bmp, PixelsAreThoseAPlainLoopMakes) {
+    struct Case {
+        int width, height;
+    };
+    const Case cases[] = {{1, 1}, {2, 3},  {3, 2},    {4, 5},      {5, 1},    {7, 3},
+                          {8, 2}, {64, 9}, {341, 17}, {1000, 400}, {4096, 70}};
+    TempDir dir;
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::vector<unsigned char> image(size_t(c.width) * c.height * 3);
+        for (unsigned char& byte : image)
+            byte = (unsigned char)random();
+        const std::string path = dir.path("image.bmp");
+        ASSERT_TRUE(saveBmp(path.c_str(), c.width, c.height, image.data()));
+
+        const size_t stride = (3 * size_t(c.width) + 3) / 4 * 4;
+        std::string expected(stride * c.height, '\0');
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    expected[y * stride + 3 * x + k] =
+                        char(image[(size_t(y) * c.width + x) * 3 + 2 - k]);
+        const std::string file = readFile(path);
+        ASSERT_EQ(file.size(), 54 + expected.size());
+        EXPECT_TRUE(file.substr(54) == expected);
+
+        Loaded back = load(path);
+        ASSERT_TRUE(back.pixels);
         EXPECT_TRUE(std::equal(image.begin(), image.end(), back.pixels.get()));
     }
 }

@@ -3,28 +3,34 @@
 #include "drawing/DrawSettings.h"
 #include "files/Png.h"
 #include "render/GltfFile.h"
+#include "render/HeadlessScene.h"
 #include "render/MeshScene.h"
 #include "support/MeshFiles.h"
 #include "viewing/OrbitCamera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
+#include <utility>
 
 namespace {
 // What GL itself reports of a frame in feedback mode: every polygon it assembled, in window
-// coordinates, and for each triangle whether two of its corners are the same point. A
-// polygon cut by the edge of the view would come back clipped, so the caller keeps the
-// whole creature in view, and this checks it.
+// coordinates with its lit colour, and for each triangle whether two of its corners are the
+// same point. A polygon cut by the edge of the view would come back clipped, so the caller
+// keeps the whole creature in view, and this checks it.
 struct Feedback {
-    std::vector<bool> coincident; // per triangle, in drawing order
-    size_t others = 0;            // anything else: a clipped polygon, a line, a point
+    std::vector<bool> coincident;          // per triangle, in drawing order
+    std::vector<std::vector<float>> shown; // per triangle: its corners' x, y, z, r, g, b, a
+    size_t others = 0;                     // anything else: a clipped polygon, a line, a point
     bool insideView = true;
 };
 
 Feedback feedbackOf(const std::function<void()>& draw, size_t expected, int w, int h) {
-    std::vector<GLfloat> buffer(12 * expected + 4096);
-    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+    const int stride = 7; // GL_3D_COLOR in RGBA mode
+    std::vector<GLfloat> buffer(24 * expected + 4096);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
     glRenderMode(GL_FEEDBACK);
     draw();
     const GLint size = glRenderMode(GL_RENDER);
@@ -37,24 +43,42 @@ Feedback feedbackOf(const std::function<void()>& draw, size_t expected, int w, i
         const GLint token = GLint(buffer[i++]);
         if (token != GL_POLYGON_TOKEN) {
             ++feedback.others;
-            i += token == GL_PASS_THROUGH_TOKEN ? 1 : token == GL_POINT_TOKEN ? 3 : 6;
+            i += token == GL_PASS_THROUGH_TOKEN ? 1 : token == GL_POINT_TOKEN ? stride : 2 * stride;
             continue;
         }
         const GLint corners = GLint(buffer[i++]);
         const GLfloat* v = &buffer[i];
-        i += 3 * corners;
+        i += stride * corners;
         if (corners != 3) {
             ++feedback.others;
             continue;
         }
         for (int k = 0; k < 3; ++k)
-            feedback.insideView &=
-                v[3 * k] > 0 && v[3 * k] < w && v[3 * k + 1] > 0 && v[3 * k + 1] < h;
-        feedback.coincident.push_back(std::memcmp(v, v + 3, 12) == 0 ||
-                                      std::memcmp(v, v + 6, 12) == 0 ||
-                                      std::memcmp(v + 3, v + 6, 12) == 0);
+            feedback.insideView &= v[stride * k] > 0 && v[stride * k] < w &&
+                                   v[stride * k + 1] > 0 && v[stride * k + 1] < h;
+        const size_t point = 3 * sizeof(GLfloat);
+        feedback.coincident.push_back(std::memcmp(v, v + stride, point) == 0 ||
+                                      std::memcmp(v, v + 2 * stride, point) == 0 ||
+                                      std::memcmp(v + stride, v + 2 * stride, point) == 0);
+        feedback.shown.emplace_back(v, v + 3 * stride);
     }
     return feedback;
+}
+
+// The triangle's corners turned so that the least comes first: the same triangle sent again
+// from another corner, in the same winding, gives the same numbers.
+std::vector<float> turned(const std::vector<float>& corners) {
+    const size_t stride = corners.size() / 3;
+    std::vector<float> best;
+    for (size_t first = 0; first < 3; ++first) {
+        std::vector<float> turn;
+        for (size_t k = 0; k < 3; ++k) {
+            const auto corner = corners.begin() + ((first + k) % 3) * stride;
+            turn.insert(turn.end(), corner, corner + stride);
+        }
+        if (best.empty() || turn < best) best = turn;
+    }
+    return best;
 }
 
 const char* const kLevelNames[] = {"high", "medium", "low", "poor"};
@@ -78,7 +102,8 @@ TEST_F(FrameCaptureScene, KeepsWhatTheFrameSendsLessTheZeroAreaTriangles) {
         write(control::DodecahedronSwitch, c.dodecahedron);
         write(control::FireSwitch, c.fire);
         const FrameMesh mesh = capture();
-        const size_t captured = mesh.triangleCount() + mesh.zeroAreaTriangles;
+        const size_t captured =
+            mesh.triangleCount() + mesh.zeroAreaTriangles + mesh.duplicateTriangles;
 
         std::vector<Feedback> views;
         for (float turn : {0.0f, 0.3f}) {
@@ -90,14 +115,124 @@ TEST_F(FrameCaptureScene, KeepsWhatTheFrameSendsLessTheZeroAreaTriangles) {
             EXPECT_EQ(views.back().others, 0u);
         }
         ASSERT_EQ(views[0].coincident.size(), views[1].coincident.size());
-        size_t zeroArea = 0;
-        for (size_t t = 0; t < views[0].coincident.size(); ++t)
-            zeroArea += views[0].coincident[t] && views[1].coincident[t];
+        size_t zeroArea = 0, repeats = 0;
+        std::set<std::pair<std::vector<float>, std::vector<float>>> seen;
+        for (size_t t = 0; t < views[0].coincident.size(); ++t) {
+            if (views[0].coincident[t] && views[1].coincident[t]) {
+                ++zeroArea;
+                continue;
+            }
+            // Sent before: the same place and lit colour at every corner from both views.
+            repeats += !seen.emplace(turned(views[0].shown[t]), turned(views[1].shown[t])).second;
+        }
 
         EXPECT_GT(zeroArea, 0u);
         EXPECT_EQ(mesh.zeroAreaTriangles, zeroArea);
-        EXPECT_EQ(mesh.triangleCount(), views[0].coincident.size() - zeroArea);
+        EXPECT_EQ(mesh.duplicateTriangles, repeats);
+        EXPECT_EQ(mesh.triangleCount(), views[0].coincident.size() - zeroArea - repeats);
     }
+}
+
+// Geometry the drawing sends twice over itself (the same corners, normals and colour, the
+// same winding, from whichever corner) is in the mesh once; the vertices stay the ones its
+// triangles use.
+TEST_F(FrameCaptureScene, WritesATriangleSentTwiceOnce) {
+    struct Case {
+        DetailLevel level;
+        double dodecahedron, fire;
+        size_t duplicates; // of the default pose
+    };
+    const Case cases[] = {{Medium, 0, 0, 760}, {High, 1, 1, 0}, {Poor, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << kLevelNames[c.level] << " quality, dodecahedron "
+                                        << c.dodecahedron << ", fire " << c.fire);
+        setDetailLevel(c.level);
+        write(control::DodecahedronSwitch, c.dodecahedron);
+        write(control::FireSwitch, c.fire);
+        const FrameMesh mesh = capture();
+        if (c.duplicates) {
+            EXPECT_EQ(mesh.duplicateTriangles, c.duplicates);
+        }
+        EXPECT_GT(mesh.duplicateTriangles, 0u);
+
+        std::set<std::vector<float>> seen;
+        for (const MeshTriangle& t : trianglesOf(mesh)) {
+            std::vector<float> corners;
+            for (int k = 0; k < 3; ++k) {
+                corners.insert(corners.end(), t.position[k], t.position[k] + 3);
+                corners.insert(corners.end(), t.normal[k], t.normal[k] + 3);
+                corners.insert(corners.end(), t.diffuse, t.diffuse + 3);
+            }
+            ASSERT_TRUE(seen.insert(turned(corners)).second) << "a triangle written twice";
+        }
+        for (const MeshPiece& piece : mesh.pieces) {
+            std::vector<bool> used(piece.vertexCount());
+            for (const uint32_t v : piece.indices)
+                used[v] = true;
+            EXPECT_EQ(std::count(used.begin(), used.end(), false), 0);
+        }
+    }
+}
+
+// The frame is drawn once when the room expected holds it, and once more, into room for
+// all of it, when it does not; the mesh is the same either way.
+TEST_F(FrameCaptureScene, DrawsTheFrameAgainOnlyWhenItDidNotFit) {
+    setDetailLevel(Low);
+    const std::vector<double> camera = cameraMatrix();
+    FrameMesh reference;
+    int passes = 0;
+    const auto draw = [&] {
+        ++passes;
+        view->draw();
+    };
+    ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), reference, 1000000));
+    EXPECT_EQ(passes, 1);
+    const size_t sent =
+        reference.triangleCount() + reference.zeroAreaTriangles + reference.duplicateTriangles;
+    struct Case {
+        size_t expected;
+        int passes;
+    };
+    // After a capture, its count is the least room the next one starts with.
+    const Case cases[] = {{1, 1}, {sent, 1}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        passes = 0;
+        FrameMesh mesh;
+        ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), mesh, c.expected));
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_TRUE(trianglesOf(mesh) == trianglesOf(reference));
+    }
+    // A frame that sends more than the last one did.
+    setDetailLevel(High);
+    passes = 0;
+    FrameMesh more;
+    ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), more, 1));
+    EXPECT_EQ(passes, 2);
+    EXPECT_GT(more.triangleCount(), reference.triangleCount());
+    passes = 0;
+    FrameMesh again;
+    ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), again, 1));
+    EXPECT_EQ(passes, 1);
+    EXPECT_TRUE(trianglesOf(again) == trianglesOf(more));
+}
+
+// The room the renderer expects holds every frame at each level with every switch, so that
+// its capture is one pass, and is not much more than the frame needs.
+TEST_F(FrameCaptureScene, ExpectedTrianglesHoldEveryFrameInOnePass) {
+    for (const DetailLevel level : {High, Medium, Low, Poor})
+        for (const double switches : {0.0, 1.0}) {
+            SCOPED_TRACE(testing::Message()
+                         << kLevelNames[level] << " quality, switches " << switches);
+            setDetailLevel(level);
+            write(control::DodecahedronSwitch, switches);
+            write(control::FireSwitch, switches);
+            const FrameMesh mesh = capture();
+            const size_t sent =
+                mesh.triangleCount() + mesh.zeroAreaTriangles + mesh.duplicateTriangles;
+            EXPECT_GE(expectedFrameTriangles(), sent);
+            EXPECT_LE(expectedFrameTriangles(), sent + sent / 8);
+        }
 }
 
 TEST_F(FrameCaptureScene, MeshIsInModelSpaceWhateverTheCamera) {

@@ -5,11 +5,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace {
 using Matrix = ColumnMatrix;
+
+// The triangle's corners (positions and normals, as bits), from its least corner on, so that
+// the same triangle started at another corner has the same key.
+std::array<std::uint32_t, 18> cornersKey(const MeshTriangle& triangle) {
+    std::array<std::array<std::uint32_t, 6>, 3> corners;
+    for (int k = 0; k < 3; ++k) {
+        std::memcpy(corners[k].data(), triangle.position[k], 12);
+        std::memcpy(corners[k].data() + 3, triangle.normal[k], 12);
+    }
+    const int first = int(std::min_element(corners.begin(), corners.end()) - corners.begin());
+    std::array<std::uint32_t, 18> key;
+    for (int k = 0; k < 3; ++k)
+        std::copy(corners[(first + k) % 3].begin(), corners[(first + k) % 3].end(),
+                  key.begin() + 6 * k);
+    return key;
+}
 
 Matrix fromTrs(const double t[3], const double q[4], const double s[3]) {
     const double x = q[0], y = q[1], z = q[2], w = q[3];
@@ -115,8 +133,13 @@ public:
         for (const int root : model_.scenes.at(size_t(scene)).nodes)
             if (!walk(root, identity)) return false;
         triangles.clear();
-        for (const auto& colour : order_)
-            triangles.insert(triangles.end(), byColour_[colour].begin(), byColour_[colour].end());
+        // As the mesh export writes them: a triangle drawn again over itself (two shapes in
+        // one place) once, where it came first.
+        for (const auto& colour : order_) {
+            std::set<std::array<std::uint32_t, 18>> seen;
+            for (const MeshTriangle& triangle : byColour_[colour])
+                if (seen.insert(cornersKey(triangle)).second) triangles.push_back(triangle);
+        }
         return true;
     }
 

@@ -9,7 +9,8 @@
 // world space, as a reader of the file places them: every node's translation, rotation and
 // scale, from the animation where it has a channel (LINEAR or STEP), applied down the tree.
 // Nodes whose scale makes them vanish show nothing. The triangles come as the mesh export
-// orders them: colour after colour in order of first appearance, each in drawing order.
+// orders them: colour after colour in order of first appearance, each in drawing order, a
+// triangle that two shapes draw in one place once.
 bool readGlbScene(const std::string& path, float seconds, std::vector<MeshTriangle>& triangles,
                   std::string& error);
 

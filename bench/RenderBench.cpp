@@ -1,0 +1,184 @@
+// orvane-render's pictures and meshes, each beside its floor: a whole run of the program for
+// one picture beside one frame of a run; the mesh exports beside the frame they are taken
+// from and the same bytes written with one write and a sync; and the memory a mesh run
+// takes beyond a picture run.
+
+#include "BenchScene.h"
+
+#include "creature/CreatureView.h"
+#include "drawing/Shapes.h"
+#include "files/Png.h"
+#include "files/FramePixels.h"
+#include "render/FrameCapture.h"
+#include "render/GltfFile.h"
+#include "render/HeadlessScene.h"
+#include "render/ObjFile.h"
+#include "support/FileContents.h"
+#include "support/PrintfObj.h"
+#include "viewing/ModelerView.h"
+
+#include <FL/gl.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using namespace bench;
+
+// Runs orvane-render with these arguments and waits for it; exits the benchmark if it
+// failed. With `peak`, the run goes through GNU time, which says the greatest resident size
+// the renderer reached, in bytes: a child of this process would count the benchmark's own
+// memory, which it starts with until its exec.
+double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache = false,
+                   bool peak = false) {
+    const std::string peakFile = scratchFolder() + "/peak.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (coldShaderCache) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        std::vector<const char*> argv;
+        if (peak) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile.c_str()};
+        argv.push_back(ORVANE_RENDER_PATH);
+        for (const std::string& a : arguments)
+            argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        execv(argv[0], const_cast<char**>(argv.data()));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "orvane-bench: %s failed\n", ORVANE_RENDER_PATH);
+        std::exit(1);
+    }
+    return peak ? std::atof(readFile(peakFile).c_str()) * 1024 : 0;
+}
+
+// The mesh of the current frame, as the renderer records it.
+FrameMesh captureFrame() {
+    prepareFrame(*view().camera, kWidth, kHeight, false);
+    double camera[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
+    FrameMesh mesh;
+    if (!FrameCapture::capture([] { drawFrame(); }, camera, mesh, expectedFrameTriangles()))
+        std::exit(1);
+    return mesh;
+}
+
+// One picture from the start of a process to its file (a PNG of the default pose, Medium),
+// beside a frame of a run: the same picture drawn, read back and saved in a process whose
+// context is running. "cold": the program with no shader cache (the driver compiles its
+// shaders again), where the program's own runs use the cache that the first one filled.
+void SinglePicture(benchmark::State& state) {
+    configure(Medium, Smooth, Switches::Off);
+    const std::string path = scratchFolder() + "/single.png";
+    Paired times;
+    runRenderer({"--png", path}); // fills the shader cache, as any earlier run would have
+    for (auto _ : state) {
+        times.program(state, [&] { runRenderer({"--png", path}); });
+        times.variant("cold", [&] { runRenderer({"--png", path}, true); });
+        times.floor([&] {
+            drawFrame();
+            const std::vector<unsigned char> pixels = readFramePixels(kWidth, kHeight);
+            savePng(path.c_str(), kWidth, kHeight, pixels.data());
+        });
+    }
+    times.report(state);
+    state.SetLabel("Medium, 340x296 (floor: a frame of a run)");
+}
+BENCHMARK(SinglePicture)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+// The glb of a High frame: recorded from the frame, built and written. Its floor is the frame
+// it is recorded from, then the file's bytes with one write and a sync; "capture" is the
+// recording and the mesh's build alone, "png" the single High PNG of the same run.
+void GltfExport(benchmark::State& state) {
+    configure(High, Smooth, Switches::Off);
+    const std::string path = scratchFolder() + "/mesh.glb", floorPath = path + ".floor";
+    saveGltf(path.c_str(), captureFrame(), "mesh");
+    const std::string bytes = readFile(path);
+    const std::string png = scratchFolder() + "/mesh.png";
+    Paired times;
+    for (auto _ : state) {
+        times.program(state, [&] { saveGltf(path.c_str(), captureFrame(), "mesh"); });
+        times.variant("capture", [&] { benchmark::DoNotOptimize(captureFrame().pieces.data()); });
+        times.variant("png", [&] {
+            drawFrame();
+            const std::vector<unsigned char> pixels = readFramePixels(kWidth, kHeight);
+            savePng(png.c_str(), kWidth, kHeight, pixels.data());
+        });
+        times.floor([&] {
+            drawFrame();
+            glFinish();
+            writeAndSync(floorPath, bytes);
+        });
+    }
+    times.report(state);
+    state.counters["bytes"] = double(bytes.size());
+    state.SetLabel("High, default pose");
+    configure(Medium, Smooth, Switches::Off);
+}
+BENCHMARK(GltfExport)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+
+// The OBJ and MTL text of a mesh once recorded, beside the same bytes written with one write
+// and a sync each; "printf" is the same text made number by number with printf, "memory"
+// the export into a file system in memory (/dev/shm).
+void ObjExport(benchmark::State& state) {
+    const DetailLevel detail = DetailLevel(state.range(0));
+    configure(detail, Smooth, Switches::Off);
+    const FrameMesh mesh = captureFrame();
+    const std::string path = scratchFolder() + "/mesh.obj", floorPath = path + ".floor";
+    saveObj(path.c_str(), mesh, "mesh");
+    const std::string obj = readFile(path), mtl = readFile(mtlPathFor(path));
+    // The same export into a file system in memory, where the disk takes no part.
+    const std::string inMemory = "/dev/shm/orvane-bench-" + std::to_string(getpid()) + ".obj";
+    Paired times;
+    for (auto _ : state) {
+        times.program(state, [&] { saveObj(path.c_str(), mesh, "mesh"); });
+        times.variant("memory", [&] { saveObj(inMemory.c_str(), mesh, "mesh"); });
+        times.variant("printf", [&] {
+            std::string materials;
+            const std::string text = printfObj(mesh, "mesh", "mesh.mtl", materials);
+            writeAndSync(floorPath, text);
+            writeAndSync(floorPath + ".mtl", materials);
+        });
+        times.floor([&] {
+            writeAndSync(floorPath, obj);
+            writeAndSync(floorPath + ".mtl", mtl);
+        });
+    }
+    times.report(state);
+    std::remove(inMemory.c_str());
+    std::remove(mtlPathFor(inMemory).c_str());
+    state.counters["bytes"] = double(obj.size() + mtl.size());
+    state.SetLabel(detail == High ? "High" : "Medium");
+    configure(Medium, Smooth, Switches::Off);
+}
+BENCHMARK(ObjExport)->Arg(High)->Arg(Medium)->UseManualTime()->MinTime(2.0)->Unit(
+    benchmark::kMillisecond);
+
+// The greatest resident size of a High glb run of the program beyond that of a High PNG run,
+// against the glb's size: what building and writing the mesh holds at its peak.
+void MeshMemory(benchmark::State& state) {
+    const std::string glb = scratchFolder() + "/memory.glb", png = scratchFolder() + "/memory.png";
+    std::vector<double> above;
+    double picture = 0;
+    for (auto _ : state) {
+        picture = runRenderer({"--quality", "high", "--png", png}, false, true);
+        above.push_back(runRenderer({"--quality", "high", "--gltf", glb}, false, true) - picture);
+    }
+    std::sort(above.begin(), above.end());
+    const double bytes = double(readFile(glb).size());
+    state.counters["picture_mb"] = picture / 1e6;
+    state.counters["above_mb"] = above[above.size() / 2] / 1e6;
+    state.counters["file_mb"] = bytes / 1e6;
+    state.counters["ratio"] = above[above.size() / 2] / bytes;
+    state.SetLabel("High glb run beyond a High PNG run, per byte of the file");
+}
+BENCHMARK(MeshMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
+} // namespace
