@@ -3,8 +3,7 @@
 #include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 #include "render/FrameCapture.h"
-
-#include <tiny_gltf.h>
+#include "render/GltfBuffers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,31 +52,6 @@ private:
 };
 
 namespace {
-
-// Appends the bytes of values to the buffer as a view of their own; returns the view.
-template <typename T>
-int addView(tinygltf::Model& model, const std::vector<T>& values, int target) {
-    std::vector<unsigned char>& data = model.buffers[0].data;
-    tinygltf::BufferView view;
-    view.buffer = 0;
-    view.byteOffset = data.size();
-    view.byteLength = values.size() * sizeof(T);
-    view.target = target;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
-    data.insert(data.end(), bytes, bytes + view.byteLength);
-    model.bufferViews.push_back(view);
-    return int(model.bufferViews.size() - 1);
-}
-
-int addAccessor(tinygltf::Model& model, int view, int componentType, size_t count, int type) {
-    tinygltf::Accessor accessor;
-    accessor.bufferView = view;
-    accessor.componentType = componentType;
-    accessor.count = count;
-    accessor.type = type;
-    model.accessors.push_back(accessor);
-    return int(model.accessors.size() - 1);
-}
 
 void addPiece(tinygltf::Model& model, const FrameMesh& mesh, size_t i) {
     const MeshPiece& piece = mesh.pieces[i];

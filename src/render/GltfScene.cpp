@@ -2,10 +2,9 @@
 
 #include "files/ReplacingFile.h"
 #include "render/FrameCapture.h"
+#include "render/GltfBuffers.h"
 #include "render/GltfFile.h"
 #include "render/SceneGraph.h"
-
-#include <tiny_gltf.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,32 +12,6 @@
 
 namespace {
 using Sample = SceneTimeline::Sample;
-
-// Appends the values to the buffer as a view of their own; target 0 for data that is no
-// vertex attribute or index (the animation's).
-template <typename T>
-int addView(tinygltf::Model& model, const std::vector<T>& values, int target) {
-    std::vector<unsigned char>& data = model.buffers[0].data;
-    tinygltf::BufferView view;
-    view.buffer = 0;
-    view.byteOffset = data.size();
-    view.byteLength = values.size() * sizeof(T);
-    view.target = target;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
-    data.insert(data.end(), bytes, bytes + view.byteLength);
-    model.bufferViews.push_back(view);
-    return int(model.bufferViews.size() - 1);
-}
-
-int addAccessor(tinygltf::Model& model, int view, int componentType, size_t count, int type) {
-    tinygltf::Accessor accessor;
-    accessor.bufferView = view;
-    accessor.componentType = componentType;
-    accessor.count = count;
-    accessor.type = type;
-    model.accessors.push_back(accessor);
-    return int(model.accessors.size() - 1);
-}
 
 // Floats, `width` to an element, with their bounds (which positions and key times need).
 int addFloats(tinygltf::Model& model, const std::vector<float>& values, int width, int target,
