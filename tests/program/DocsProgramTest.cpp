@@ -1,8 +1,9 @@
-// The commands of the README and of docs/batch.md run as written: every `sh` code block of the
-// two documents, in their order, after `cmake --install` into ~/.local of a fresh home, in one
-// fresh working folder with no display, the installed programs first on the PATH. A block
-// that fails fails the test with its place in the document and its output. The few blocks
-// that cannot run here are named in a table with the reason, and each must still be there.
+// The commands of the README, docs/batch.md and docs/animation.md run as written: every `sh`
+// code block of the three documents, in their order, after `cmake --install` into ~/.local of
+// a fresh home, in one fresh working folder with no display, the installed programs first on
+// the PATH. A block that fails fails the test with its place in the document and its output.
+// The few blocks that cannot run here are named in a table with the reason, and each must
+// still be there.
 
 #include "program/harness/Process.h"
 #include "support/FileContents.h"
@@ -108,6 +109,9 @@ public:
         fs::create_directories(home.path(".local/lib"));
         // The build lines of the README write `build`: here, this build tree.
         fs::create_directory_symlink(ORVANE_BUILD_DIR, work.path("build"));
+        // animation.md's commands run from the top of the source tree, on its data/walk.
+        fs::create_directory_symlink(fs::path(ORVANE_TESTS_DIR).parent_path() / "data",
+                                     work.path("data"));
     }
 
     // Runs the text as a bash script (stopping at the first command that fails) in the
@@ -152,7 +156,7 @@ std::vector<int> gifDelays(const std::string& path) {
 
 TEST(Docs, EveryShellCommandRunsAsWritten) {
     std::vector<CodeBlock> blocks;
-    for (const char* document : {"README.md", "docs/batch.md"}) {
+    for (const char* document : {"README.md", "docs/batch.md", "docs/animation.md"}) {
         const std::vector<CodeBlock> found = shellBlocks(document);
         ASSERT_FALSE(found.empty()) << document;
         blocks.insert(blocks.end(), found.begin(), found.end());
@@ -209,10 +213,26 @@ TEST(Docs, EveryShellCommandRunsAsWritten) {
     }
 
     // What the commands promise is there.
-    for (const char* file :
-         {"dance.png", "dance.ray", "wings.bmp", "dance.glb", "frames/fly-0000.png",
-          "frames/fly-0200.png", "wings-up.png", "flap-23.png", "flap-70.png", "fly.mp4", "fly.gif",
-          "loop/flap-0099.png", "flap.gif", "flap-magick.gif"}) {
+    for (const char* file : {"dance.png",
+                             "dance.ray",
+                             "wings.bmp",
+                             "dance.glb",
+                             "frames/fly-0000.png",
+                             "frames/fly-0200.png",
+                             "wings-up.png",
+                             "flap-23.png",
+                             "flap-70.png",
+                             "fly.mp4",
+                             "fly.gif",
+                             "loop/flap-0099.png",
+                             "flap.gif",
+                             "flap-magick.gif",
+                             "turn/turn-0024.png",
+                             "walk/walk-0036.png",
+                             "walk-hd/walk-0012.pos",
+                             "walk-linear/walk-0018.png",
+                             "walk.mp4",
+                             "walk.gif"}) {
         std::error_code error;
         EXPECT_GT(fs::file_size(docs.work.path(file), error), 0u) << file << " was not written";
     }
