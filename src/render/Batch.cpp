@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 std::string frameFileName(const std::string& path, int index) {
@@ -41,6 +42,34 @@ std::vector<int> framesOfShard(const RenderOptions& options) {
 }
 
 namespace {
+// The whole-run files (--gltf-scene, --html) are drawn in a process of their own, as the
+// frames are: the driver's threads never start in this one, which forks the workers and
+// must end cleanly (a leak check at its exit tripped over them). True when there are none.
+bool writeSceneFilesApart(HeadlessScene& scene, const RenderOptions& options) {
+    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        std::fprintf(stderr, "Error: couldn't start the process that writes the scene: %s\n",
+                     std::strerror(errno));
+        return false;
+    }
+    if (child == 0) {
+        const bool written = writeSceneFiles(scene, options);
+        std::fflush(nullptr);
+        _exit(written ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "Error: the process that writes the scene ended by signal %d (%s)\n",
+                     WTERMSIG(status), strsignal(WTERMSIG(status)));
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The standard output for the frames' files alone: a descriptor of its own, while
 // descriptor 1 goes where stderr goes, so that nothing a library prints can get in among
 // them; -1 when no output is "-". False after a line on stderr if there is no standard
@@ -93,7 +122,7 @@ int runBatch(const RenderOptions& options) {
     if (!takeStandardOutput(options, standardOutput)) return 1;
     // Stopped while fitting, the workers below stop at once and say so.
     if (!setUpCamera(scene, options) && !stopSignal()) return 1;
-    if (todo.empty()) return writeSceneFiles(scene, options) ? 0 : 1;
+    if (todo.empty()) return writeSceneFilesApart(scene, options) ? 0 : 1;
 
     Progress progress(int(todo.size()), todo.size() > 1 && !options.quiet && isatty(2));
     const Outcome outcome =
@@ -106,5 +135,5 @@ int runBatch(const RenderOptions& options) {
         return 128 + (stopSignal() ? stopSignal() : SIGTERM);
     }
     if (outcome != Outcome::Written) return 1;
-    return writeSceneFiles(scene, options) ? 0 : 1;
+    return writeSceneFilesApart(scene, options) ? 0 : 1;
 }
