@@ -81,7 +81,11 @@ TEST_F(RayExport, WritesTheDefaultSceneAsTheViewSeesIt) {
     const RayScene first = readRayScene(files::exportRayFile(modeler, "first.ray"));
     expectDefaultScene(first);
     expectOnlyWarnings(modeler.stderrText(), 1);
-    EXPECT_EQ(steadyModel(modeler).countDifferent(before), 0) << "the export changed the view";
+    // Once the chooser's place is drawn again: under load the window can hold still for a
+    // while before the toolkit repaints what the chooser covered.
+    waitForModel(
+        modeler, [&](const Image& shown) { return shown.countDifferent(before) == 0; },
+        "the view as it was before the export");
 
     // The camera's starting eye is 20 units from the chest's centre, which it looks at.
     ASSERT_FALSE(first.records.empty());
