@@ -54,6 +54,17 @@ template bool gltfElements(const tinygltf::Model&, int, int, int, std::vector<fl
 template bool gltfElements(const tinygltf::Model&, int, int, int, std::vector<uint32_t>&,
                            std::string&);
 
+bool primitiveArrays(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
+                     std::vector<float>& positions, std::vector<float>& normals,
+                     std::vector<uint32_t>& indices, std::string& error) {
+    return gltfElements(model, primitive.attributes.at("POSITION"), TINYGLTF_COMPONENT_TYPE_FLOAT,
+                        3, positions, error) &&
+           gltfElements(model, primitive.attributes.at("NORMAL"), TINYGLTF_COMPONENT_TYPE_FLOAT, 3,
+                        normals, error) &&
+           gltfElements(model, primitive.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, 1, indices,
+                        error);
+}
+
 bool readGlb(const std::string& path, std::vector<MeshTriangle>& triangles, std::string& error) {
     tinygltf::Model model;
     tinygltf::TinyGLTF loader;
@@ -65,12 +76,7 @@ bool readGlb(const std::string& path, std::vector<MeshTriangle>& triangles, std:
             if (primitive.mode != TINYGLTF_MODE_TRIANGLES) return error = "not triangles", false;
             std::vector<float> positions, normals;
             std::vector<uint32_t> indices;
-            if (!gltfElements(model, primitive.attributes.at("POSITION"),
-                              TINYGLTF_COMPONENT_TYPE_FLOAT, 3, positions, error) ||
-                !gltfElements(model, primitive.attributes.at("NORMAL"),
-                              TINYGLTF_COMPONENT_TYPE_FLOAT, 3, normals, error) ||
-                !gltfElements(model, primitive.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, 1,
-                              indices, error))
+            if (!primitiveArrays(model, primitive, positions, normals, indices, error))
                 return false;
             const std::vector<double>& colour =
                 model.materials.at(primitive.material).pbrMetallicRoughness.baseColorFactor;

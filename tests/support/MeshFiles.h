@@ -18,12 +18,19 @@ std::vector<MeshTriangle> trianglesOf(const FrameMesh& mesh);
 
 namespace tinygltf {
 class Model;
+struct Primitive;
 }
 // The elements of a glTF accessor as floats (or 32-bit indices), checked against what the
 // exporters promise: tightly packed, of the expected component type and width.
 template <typename T>
 bool gltfElements(const tinygltf::Model& model, int accessor, int componentType, int width,
                   std::vector<T>& out, std::string& error);
+
+// A triangle primitive's positions and normals (three floats a vertex) and its indices; false
+// with `error` set when it holds other than these.
+bool primitiveArrays(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
+                     std::vector<float>& positions, std::vector<float>& normals,
+                     std::vector<uint32_t>& indices, std::string& error);
 
 // Readers of the files the exporters write; on failure, error says why.
 bool readGlb(const std::string& path, std::vector<MeshTriangle>& triangles, std::string& error);

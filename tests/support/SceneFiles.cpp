@@ -171,12 +171,7 @@ private:
         for (const tinygltf::Primitive& primitive : mesh.primitives) {
             std::vector<float> positions, normals;
             std::vector<uint32_t> indices;
-            if (!gltfElements(model_, primitive.attributes.at("POSITION"),
-                              TINYGLTF_COMPONENT_TYPE_FLOAT, 3, positions, error_) ||
-                !gltfElements(model_, primitive.attributes.at("NORMAL"),
-                              TINYGLTF_COMPONENT_TYPE_FLOAT, 3, normals, error_) ||
-                !gltfElements(model_, primitive.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, 1,
-                              indices, error_))
+            if (!primitiveArrays(model_, primitive, positions, normals, indices, error_))
                 return false;
             const std::vector<double>& c = model_.materials.at(size_t(primitive.material))
                                                .pbrMetallicRoughness.baseColorFactor;
