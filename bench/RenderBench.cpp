@@ -7,8 +7,8 @@
 
 #include "creature/CreatureView.h"
 #include "drawing/Shapes.h"
-#include "files/Png.h"
 #include "files/FramePixels.h"
+#include "files/Png.h"
 #include "render/FrameCapture.h"
 #include "render/GltfFile.h"
 #include "render/HeadlessScene.h"

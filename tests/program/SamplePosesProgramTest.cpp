@@ -7,9 +7,9 @@
 #include "app/ControlSpec.h"
 #include "app/Controls.h"
 #include "program/harness/Files.h"
-#include "program/harness/Pose.h"
 #include "program/harness/ModelView.h"
 #include "program/harness/Pane.h"
+#include "program/harness/Pose.h"
 #include "support/FileContents.h"
 
 #include <gtest/gtest.h>

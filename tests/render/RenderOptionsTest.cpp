@@ -416,9 +416,11 @@ TEST(RenderOptions, HelpIsTheManualAndVersionTheVersion) {
         EXPECT_NE(manual.find(section), std::string::npos) << section;
     // Every option of the synopsis is described.
     for (const char* option :
-         {"--pose", "--size", "--style", "--quality", "--set", "--bmp", "--png", "--ray", "--pos",
-          "--key", "--keys", "--interpolation", "--animation", "--shard", "--jobs", "--quiet",
-          "--camera", "--fit", "--samples", "--background", "--skip-existing", "--png-level", "-h, --help", "--version"})
+         {"--pose",          "--size",          "--style",     "--quality", "--set",
+          "--bmp",           "--png",           "--ray",       "--pos",     "--key",
+          "--keys",          "--interpolation", "--animation", "--shard",   "--jobs",
+          "--quiet",         "--camera",        "--fit",       "--samples", "--background",
+          "--skip-existing", "--png-level",     "-h, --help",  "--version"})
         EXPECT_NE(manual.find("\n    " + std::string(option)), std::string::npos) << option;
 
     const Parsed version = parse({"--version"});

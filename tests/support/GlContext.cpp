@@ -16,8 +16,7 @@ public:
 } // namespace
 
 bool waitForFirstExpose(Fl_Window* window, double seconds) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     auto waiting = [&] { return Fl_X::i(window) && Fl_X::i(window)->wait_for_expose; };
     while (waiting() && std::chrono::steady_clock::now() < deadline)
         Fl::wait(0.01);

@@ -19,7 +19,7 @@ std::vector<MeshTriangle> trianglesOf(const FrameMesh& mesh);
 namespace tinygltf {
 class Model;
 struct Primitive;
-}
+} // namespace tinygltf
 // The elements of a glTF accessor as floats (or 32-bit indices), checked against what the
 // exporters promise: tightly packed, of the expected component type and width.
 template <typename T>

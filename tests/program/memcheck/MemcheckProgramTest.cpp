@@ -39,13 +39,12 @@ TEST(Memcheck, OneSessionHasNoErrorsAndLosesNoMemory) {
     // The software renderer runs under valgrind too: everything takes many times as long.
     slowdown() = 30;
     XServer server;
-    Modeler modeler(server, {"valgrind", "--tool=memcheck", "--leak-check=full",
-                             "--show-leak-kinds=definite,possible",
-                             "--errors-for-leak-kinds=definite", "--num-callers=40",
-                             "--error-exitcode=99",
-                             "--suppressions=" ORVANE_TESTS_DIR
-                             "/../scripts/suppressions/valgrind.supp",
-                             "--gen-suppressions=all", "--log-file=" + log});
+    Modeler modeler(server,
+                    {"valgrind", "--tool=memcheck", "--leak-check=full",
+                     "--show-leak-kinds=definite,possible", "--errors-for-leak-kinds=definite",
+                     "--num-callers=40", "--error-exitcode=99",
+                     "--suppressions=" ORVANE_TESTS_DIR "/../scripts/suppressions/valgrind.supp",
+                     "--gen-suppressions=all", "--log-file=" + log});
 
     revealFirstControl(modeler, "Tail");
     dragFirstSliderTo(modeler, SliderEnd::Maximum);
