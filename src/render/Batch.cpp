@@ -45,7 +45,7 @@ namespace {
 // The whole-run files (--gltf-scene, --html) are drawn in a process of their own, as the
 // frames are: the driver's threads never start in this one, which forks the workers and
 // must end cleanly (a leak check at its exit tripped over them). True when there are none.
-bool writeSceneFilesApart(HeadlessScene& scene, const RenderOptions& options) {
+bool writeSceneFilesApart(HeadlessScene& scene, const RenderOptions& options, int standardOutput) {
     if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -55,7 +55,7 @@ bool writeSceneFilesApart(HeadlessScene& scene, const RenderOptions& options) {
         return false;
     }
     if (child == 0) {
-        const bool written = writeSceneFiles(scene, options);
+        const bool written = writeSceneFiles(scene, options, standardOutput);
         std::fflush(nullptr);
         _exit(written ? 0 : 1);
     }
@@ -122,18 +122,20 @@ int runBatch(const RenderOptions& options) {
     if (!takeStandardOutput(options, standardOutput)) return 1;
     // Stopped while fitting, the workers below stop at once and say so.
     if (!setUpCamera(scene, options) && !stopSignal()) return 1;
-    if (todo.empty()) return writeSceneFilesApart(scene, options) ? 0 : 1;
+    if (todo.empty()) return writeSceneFilesApart(scene, options, standardOutput) ? 0 : 1;
 
     Progress progress(int(todo.size()), todo.size() > 1 && !options.quiet && isatty(2));
     const Outcome outcome =
         renderInWorkers(scene, options, todo, workers, progress, standardOutput);
     progress.endLine();
-    if (standardOutput >= 0) close(standardOutput);
     if (outcome == Outcome::Stopped) {
         std::fprintf(stderr, "Error: stopped by a signal after %d of %d frames\n", progress.done(),
                      int(todo.size()));
         return 128 + (stopSignal() ? stopSignal() : SIGTERM);
     }
-    if (outcome != Outcome::Written) return 1;
-    return writeSceneFilesApart(scene, options) ? 0 : 1;
+    // The scene after the frames: one file of the whole run (it may be the standard output).
+    const bool written =
+        outcome == Outcome::Written && writeSceneFilesApart(scene, options, standardOutput);
+    if (standardOutput >= 0) close(standardOutput);
+    return written ? 0 : 1;
 }

@@ -82,35 +82,41 @@ bool canWriteHtmlPage() {
     return htmlViewerScript() != nullptr;
 }
 
-bool saveHtmlPage(const char* path, const std::string& glb, const HtmlView& view,
-                  const std::string& title) {
+bool htmlPageText(const char* path, const std::string& glb, const HtmlView& view,
+                  const std::string& title, std::string& page) {
     const char* script = htmlViewerScript();
     if (!script) {
         std::fprintf(stderr, "Error: couldn't write %s: this build has no web page viewer\n", path);
         return false;
     }
     const std::string size = std::to_string(view.width) + "px";
-    const std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"generator\" content=\"Orvane Modeler\">\n<title>" +
-        escaped(title) +
-        "</title>\n<style>\n"
-        "html, body { margin: 0; background: #000; color: #ddd; font: 13px sans-serif; }\n"
-        "#orvane-canvas { display: block; touch-action: none; }\n"
-        "#orvane-controls { display: flex; gap: 8px; align-items: center; padding: 4px; "
-        "box-sizing: border-box; width: " +
-        size +
-        "; }\n"
-        "#orvane-controls[hidden] { display: none; }\n"
-        "#orvane-time { flex: 1; min-width: 0; }\n"
-        "</style>\n</head>\n<body>\n<canvas id=\"orvane-canvas\"></canvas>\n"
-        "<div id=\"orvane-controls\" hidden><button id=\"orvane-play\" type=\"button\">Pause"
-        "</button><input id=\"orvane-time\" type=\"range\" min=\"0\" max=\"0\" step=\"0.025\" "
-        "value=\"0\" aria-label=\"Time\"><span id=\"orvane-clock\"></span></div>\n"
-        "<script type=\"application/json\" id=\"orvane-view\">" +
-        viewJson(view) +
-        "</script>\n<script type=\"application/octet-stream\" id=\"orvane-scene\">" + base64(glb) +
-        "</script>\n<script>\n" + script + "\n</script>\n</body>\n</html>\n";
+    page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"generator\" content=\"Orvane Modeler\">\n<title>" +
+           escaped(title) +
+           "</title>\n<style>\n"
+           "html, body { margin: 0; background: #000; color: #ddd; font: 13px sans-serif; }\n"
+           "#orvane-canvas { display: block; touch-action: none; }\n"
+           "#orvane-controls { display: flex; gap: 8px; align-items: center; padding: 4px; "
+           "box-sizing: border-box; width: " +
+           size +
+           "; }\n"
+           "#orvane-controls[hidden] { display: none; }\n"
+           "#orvane-time { flex: 1; min-width: 0; }\n"
+           "</style>\n</head>\n<body>\n<canvas id=\"orvane-canvas\"></canvas>\n"
+           "<div id=\"orvane-controls\" hidden><button id=\"orvane-play\" type=\"button\">Pause"
+           "</button><input id=\"orvane-time\" type=\"range\" min=\"0\" max=\"0\" step=\"0.025\" "
+           "value=\"0\" aria-label=\"Time\"><span id=\"orvane-clock\"></span></div>\n"
+           "<script type=\"application/json\" id=\"orvane-view\">" +
+           viewJson(view) +
+           "</script>\n<script type=\"application/octet-stream\" id=\"orvane-scene\">" +
+           base64(glb) + "</script>\n<script>\n" + script + "\n</script>\n</body>\n</html>\n";
+    return true;
+}
+
+bool saveHtmlPage(const char* path, const std::string& glb, const HtmlView& view,
+                  const std::string& title) {
+    std::string page;
+    if (!htmlPageText(path, glb, view, title, page)) return false;
     ReplacingFile file(path);
     if (!file.stream()) return false;
     std::fwrite(page.data(), 1, page.size(), file.stream());

@@ -22,3 +22,6 @@ bool canWriteHtmlPage();
 // runs. Written through a temporary file; false after one line on stderr naming it.
 bool saveHtmlPage(const char* path, const std::string& glb, const HtmlView& view,
                   const std::string& title);
+// The same page's text; false (with the line naming `path`) in a build without the viewer.
+bool htmlPageText(const char* path, const std::string& glb, const HtmlView& view,
+                  const std::string& title, std::string& page);

@@ -37,12 +37,14 @@ DESCRIPTION
     Every file is written under a temporary name beside its own, and a frame's files take
     their names only once all of them are complete: a run that fails leaves no partial
     file, and keeps the earlier files of those names as they were. Folders missing on the
-    way to an output are made first. An output that names the --pose file is refused.
+    way to an output are made first. An output that names one of the run's inputs (the
+    --pose file, the keys file, a key's position file) is refused.
 
     An output named - goes to the standard output: one frame's file, or the files of a
-    sequence one after another, the stream that ffmpeg -f image2pipe reads, but not onto a
-    terminal. One output at most may be -, and nothing else is written there; ./- names a
-    file called -. Any other output of a sequence names files, never a device or a pipe.
+    sequence one after another, the stream that ffmpeg -f image2pipe reads, or the whole
+    run's scene or page, but not onto a terminal. One output at most may be -, and nothing
+    else is written there; ./- names a file called -. Any other output of a sequence names
+    files, never a device or a pipe.
 
 OPTIONS
     --pose FILE.pos

@@ -3,6 +3,8 @@
 #include "creature/CreatureView.h"
 #include "drawing/DrawSettings.h"
 #include "drawing/DrawingTarget.h"
+#include "files/ReplacingFile.h"
+#include "render/Batch.h"
 #include "render/FrameCapture.h"
 #include "render/FrameWriter.h"
 #include "render/GltfFile.h"
@@ -12,12 +14,16 @@
 #include "render/OffscreenContext.h"
 #include "render/RenderOptions.h"
 #include "render/SceneGraph.h"
+#include "render/StandardOutput.h"
 #include "viewing/OrbitCamera.h"
 
 #include <FL/gl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -79,7 +85,30 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
     return true;
 }
 
-bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options) {
+namespace {
+// The file's bytes under its name, or on the standard output for "-".
+bool putFile(const std::string& path, const std::string& bytes, int standardOutput,
+             bool (*save)(const char* path, const std::string& bytes)) {
+    if (path != kStandardOutputName) return save(path.c_str(), bytes);
+    if (writeToDescriptor(standardOutput, bytes.data(), bytes.size())) return true;
+    std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
+    return false;
+}
+
+bool savePage(const char* path, const std::string& page) {
+    ReplacingFile file(path);
+    if (!file.stream()) return false;
+    std::fwrite(page.data(), 1, page.size(), file.stream());
+    return file.commit();
+}
+
+// What the scene and its animation are called: the file's name, without folder and extension.
+std::string titleOf(const std::string& path) {
+    return path == kStandardOutputName ? "scene" : std::filesystem::path(path).stem().string();
+}
+} // namespace
+
+bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput) {
     if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
     // Nothing of the scene depends on the picture's size, and nothing is drawn into it: a
     // small surface does (a run of large pictures would otherwise hold one more of them).
@@ -100,12 +129,13 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options) {
     // Named after its file, or the page's when there is only the page.
     const std::string& path =
         options.gltfScenePath.empty() ? options.htmlPath : options.gltfScenePath;
-    const std::string name = std::filesystem::path(path).stem().string();
+    const std::string name = titleOf(path);
     std::string glb;
     if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, name, kSceneFramesPerSecond,
                         glb))
         return false;
-    if (!options.gltfScenePath.empty() && !saveGlb(options.gltfScenePath.c_str(), glb))
+    if (!options.gltfScenePath.empty() &&
+        !putFile(options.gltfScenePath, glb, standardOutput, saveGlb))
         return false;
     if (options.htmlPath.empty()) return true;
     const OrbitCamera& camera = *scene.view().camera;
@@ -122,6 +152,8 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options) {
                  : options.style == Wireframe ? "wireframe"
                                               : "normal";
     view.framesPerSecond = kSceneFramesPerSecond;
-    return saveHtmlPage(options.htmlPath.c_str(), glb, view,
-                        gltfText(std::filesystem::path(options.htmlPath).stem().string()));
+    std::string page;
+    return htmlPageText(options.htmlPath.c_str(), glb, view, gltfText(titleOf(options.htmlPath)),
+                        page) &&
+           putFile(options.htmlPath, page, standardOutput, savePage);
 }

@@ -8,6 +8,7 @@
 #include "render/Progress.h"
 #include "render/RenderOptions.h"
 #include "render/Signals.h"
+#include "render/StandardOutput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,28 +35,12 @@ struct WorkerPipes {
     int reply;   // the parent's answer to each: '+' written, anything else not; -1 without
 };
 
-bool writeAll(int fd, const void* bytes, std::size_t size) {
-    const char* at = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t written = write(fd, at, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && errno == EAGAIN) {
-            pollfd ready = {fd, POLLOUT, 0};
-            poll(&ready, 1, -1);
-            continue;
-        }
-        if (written <= 0) return false;
-        at += written;
-        size -= std::size_t(written);
-    }
-    return true;
-}
-
 // Hands the frame's file to the parent and waits until it is on the standard output, so
 // that no other file of the frame goes in place before. The parent reports a failure.
 bool sendToParent(const WorkerPipes& pipes, const char* bytes, std::size_t size) {
     const std::uint64_t length = size;
-    if (!writeAll(pipes.data, &length, sizeof length) || !writeAll(pipes.data, bytes, size))
+    if (!writeToDescriptor(pipes.data, &length, sizeof length) ||
+        !writeToDescriptor(pipes.data, bytes, size))
         return false;
     char answer = 0;
     ssize_t n;
@@ -453,7 +438,7 @@ private:
             left_ = header_;
         } else {
             errno = 0;
-            if (!writeAll(standardOutput_, bytes, size_t(n))) {
+            if (!writeToDescriptor(standardOutput_, bytes, size_t(n))) {
                 const int error = errno ? errno : EIO;
                 problem(std::string("Error: couldn't write the standard output: ") +
                         std::strerror(error));

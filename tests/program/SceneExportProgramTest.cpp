@@ -109,6 +109,20 @@ TEST_F(SceneExport, KeyedSequenceShowsEachInBetweenAtItsTime) {
     }
 }
 
+// "-" is the standard output for the scene and the page as for every other output: the bytes
+// of a file called "scene", and no file named "-".
+TEST_F(SceneExport, TheStandardOutputTakesTheSceneAndThePage) {
+    renderSilently({"--quality", "poor", "--gltf-scene", "scene.glb"});
+    const RenderRun scene = render({"--quality", "poor", "--gltf-scene", "-"});
+    ASSERT_TRUE(scene.succeeded()) << scene.describe();
+    EXPECT_EQ(scene.err, "");
+    EXPECT_TRUE(scene.out == readFile(file("scene.glb"))) << scene.out.size() << " bytes";
+    const RenderRun page = render({"--quality", "poor", "--html", "-", "--png", "p.png"});
+    ASSERT_TRUE(page.succeeded()) << page.describe();
+    EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(entriesUnder(work.path()), (std::vector<std::string>{"p.png", "scene.glb"}));
+}
+
 // One frame with any pose, camera, switch, quality and style: a tree without an animation
 // whose triangles are those of the mesh export of the same run.
 TEST_F(SceneExport, OneFrameIsTheMeshOfTheSameRunAtEveryQualityAndSwitch) {

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstddef>
+
+// Writes every byte to the descriptor (a pipe that is full for a while is waited on); false
+// with errno set when it could not.
+bool writeToDescriptor(int fd, const void* bytes, std::size_t size);
