@@ -1,5 +1,6 @@
 #include "render/KeyPoses.h"
 
+#include "files/MessageText.h"
 #include "files/ReadingFile.h"
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <sstream>
 
 namespace {
+// One line, whatever the names and values hold.
 bool refuse(const std::string& origin, const std::string& message) {
-    std::fprintf(stderr, "Error: %s: %s\n", origin.c_str(), message.c_str());
+    std::fprintf(stderr, "Error: %s: %s\n", escapedText(origin).c_str(),
+                 escapedText(message).c_str());
     return false;
 }
 
@@ -22,6 +25,9 @@ bool parseFrame(const std::string& text, const std::string& origin, int& frame) 
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, frame);
     if (error == std::errc() && stop == end) {
+        if (frame > kMaxKeyFrame)
+            return refuse(origin, "the frame " + text + " is beyond the last a key may name, " +
+                                      std::to_string(kMaxKeyFrame));
         if (frame >= 0) return true;
         return refuse(origin, "the frame " + text + " is negative: frames count from 0");
     }

@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+// The last frame a key may name: at 40 frames a second about seven hours, far beyond any
+// animation; a frame of a typing slip (2000000000) would start a run without end.
+const int kMaxKeyFrame = 1000000;
+
 // A key pose as the command line names it: a frame and the position file that holds the
 // pose (its camera and its controls) there.
 struct KeySource {
-    int frame;          // 0 or more
+    int frame;          // 0 to kMaxKeyFrame
     std::string path;   // as it is opened: relative to the working folder
     std::string origin; // what names it in messages: "walk/keys.txt:4", "--key 10=b.pos"
 };

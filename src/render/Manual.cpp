@@ -148,10 +148,10 @@ OPTIONS
         the 19 controls of its flap.
 
     --key FRAME=FILE.pos
-        A key pose: on frame FRAME, a whole number from 0, the camera and the controls of a
-        position file saved by the modeler, read by the rules of "Open Position File". The
-        controls the file does not set keep the values the run starts with (after --pose and
-        --set). May be given many times, one key for each frame. With keys, the run renders
+        A key pose: on frame FRAME, a whole number from 0 to 1000000, the camera and the
+        controls of a position file saved by the modeler, read by the rules of "Open Position
+        File". The controls the file does not set keep the values the run starts with (after
+        --pose and --set). May be given many times, one key for each frame. With keys, the run renders
         every frame from the first key to the last, or the frames --animation names, and
         every output name gets the frame's index in the run, as with --animation.
 

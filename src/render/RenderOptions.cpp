@@ -83,13 +83,16 @@ bool parseAnimation(const std::string& text, RenderOptions& options) {
     for (const int value : {from, to}) {
         if (options.keyed() && value < 0)
             return refuse("--animation " + text + ": with keys, frames count from 0");
+        if (options.keyed() && value > kMaxKeyFrame)
+            return refuse("--animation " + text + ": with keys, frames run to " +
+                          std::to_string(kMaxKeyFrame) + " at the most");
         if (!options.keyed() && (value < kAnimationMinimum || value > kAnimationMaximum))
             return refuse("--animation " + text + ": \"Animation\" values run from " +
                           std::to_string(kAnimationMinimum) + " to " +
                           std::to_string(kAnimationMaximum));
     }
     if (parts.size() < 3) step = to < from ? -1 : 1;
-    if (step == 0 || (to - from) * step < 0)
+    if (step == 0 || (long long)(to - from) * step < 0)
         return refuse("--animation " + text + ": the step " + std::to_string(step) +
                       " does not lead from " + std::to_string(from) + " to " + std::to_string(to));
     options.animated = true;

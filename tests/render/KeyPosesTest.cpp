@@ -109,6 +109,14 @@ TEST(KeyPoses, KeyOptions) {
         {"-1=a.pos", false, "Error: --key -1=a.pos: the frame -1 is negative: frames count from 0"},
         {"1.5=a.pos", false,
          "Error: --key 1.5=a.pos: the frame \"1.5\" is not a whole number of 0 or more"},
+        // A slip of the keyboard would start a run without end.
+        {"2000000000=a.pos", false,
+         "Error: --key 2000000000=a.pos: the frame 2000000000 is beyond the last a key may name, "
+         "1000000"},
+        {"1000000=a.pos", true, "a.pos"},
+        // One line, whatever the option holds.
+        {"4\n=a.pos", false,
+         "Error: --key 4\\n=a.pos: the frame \"4\\n\" is not a whole number of 0 or more"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

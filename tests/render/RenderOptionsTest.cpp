@@ -349,6 +349,8 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
          "Error: --key 2.5=a.pos: the frame \"2.5\" is not a whole number of 0 or more"},
         {{"--key", "1=a.pos", "--animation", "-1:3", "--png", "p"},
          "Error: --animation -1:3: with keys, frames count from 0"},
+        {{"--key", "1=a.pos", "--animation", "0:5000000", "--png", "p"},
+         "Error: --animation 0:5000000: with keys, frames run to 1000000 at the most"},
         {{"--keys", "/nonexistent/keys.txt", "--png", "p"},
          "Error: couldn't read keys file /nonexistent/keys.txt: No such file or directory"},
         {{"--keys", "/dev/null", "--png", "p"},
