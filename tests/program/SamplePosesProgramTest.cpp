@@ -85,14 +85,14 @@ bool refreshing() {
 // Reveals the control alone, drags its slider past the nearer end and steps it from there
 // with the arrow keys: the value is then exactly the one asked for, whatever the slider's
 // width in pixels.
-void setSlider(Modeler& modeler, const ControlSpec& spec, double value) {
-    modeler.clickControl(spec.name);
-    const bool fromTop = spec.maximum - value < value - spec.minimum;
+void setSlider(Modeler& modeler, const ControlSpec& control, double value) {
+    modeler.clickControl(control.name);
+    const bool fromTop = control.maximum - value < value - control.minimum;
     const int middle =
         layout::SliderValueBoxWidth + (layout::SliderPane.width - layout::SliderValueBoxWidth) / 2;
     modeler.dragSlider(0, middle, fromTop ? layout::SliderPane.width + 20 : -20);
-    const double from = fromTop ? spec.maximum : spec.minimum;
-    const long steps = std::lround(std::fabs(value - from) / spec.step);
+    const double from = fromTop ? control.maximum : control.minimum;
+    const long steps = std::lround(std::fabs(value - from) / control.step);
     for (long i = 0; i < steps; ++i)
         modeler.pressKey(modeler.mainWindow(), fromTop ? "Left" : "Right");
 }
@@ -101,15 +101,15 @@ class SamplePoses : public ::testing::TestWithParam<SamplePose> {};
 
 TEST_P(SamplePoses, AreWhatTheModelerSaves) {
     const SamplePose& sample = GetParam();
-    std::vector<ControlSpec> specs(control::Count);
-    buildControlTable(specs.data());
+    std::vector<ControlSpec> table(control::Count);
+    buildControlTable(table.data());
 
     XServer server;
     Modeler modeler(server);
     Pose expected = Pose::initial();
     for (const SliderSetting& setting : sample.sliders) {
         const int index = layout::controlIndex(setting.control);
-        setSlider(modeler, specs[index], setting.value);
+        setSlider(modeler, table[index], setting.value);
         expected.controls[index] = setting.value;
     }
     for (const Orbit& orbit : sample.orbits)
