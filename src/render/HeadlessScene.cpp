@@ -59,8 +59,33 @@ void HeadlessScene::poseStart() {
         setControl(int(i), start_[i]);
 }
 
+namespace {
+// A key's pose as the interpolation takes it, and back: the numbers of the position the
+// program gathers (positionOf) and applies (applyPosition).
+PoseValues valuesOf(const Position& position) {
+    PoseValues values{{position.elevation, position.azimuth, position.dolly, position.twist,
+                       position.lookAt.x, position.lookAt.y, position.lookAt.z},
+                      {}};
+    for (const auto& [index, value] : position.controls)
+        values.controls[index] = value;
+    return values;
+}
+
+Position positionFrom(const PoseValues& values) {
+    Position position{
+        float(values.camera[0]),
+        float(values.camera[1]),
+        float(values.camera[2]),
+        float(values.camera[3]),
+        Vector3(float(values.camera[4]), float(values.camera[5]), float(values.camera[6])),
+        {}};
+    for (int i = 0; i < control::Count; ++i)
+        position.controls.push_back({i, values.controls[i]});
+    return position;
+}
+} // namespace
+
 bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how) {
-    const ModelerApplication* app = ModelerApplication::Get();
     std::vector<KeyPose> poses;
     for (const KeySource& key : keys) {
         poseStart(); // what the file does not set
@@ -70,19 +95,7 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
             PositionRead::Read)
             return false;
         applyPosition(position, camera);
-        KeyPose pose{key.frame, {}};
-        const Vector3 lookAt = camera.getLookAt();
-        const double numbers[kCameraNumbers] = {camera.getElevation(),
-                                                camera.getAzimuth(),
-                                                camera.getDolly(),
-                                                camera.getTwist(),
-                                                lookAt.x,
-                                                lookAt.y,
-                                                lookAt.z};
-        std::copy(std::begin(numbers), std::end(numbers), pose.pose.camera);
-        for (int i = 0; i < control::Count; ++i)
-            pose.pose.controls[i] = app->ReadControl(i);
-        poses.push_back(pose);
+        poses.push_back({key.frame, valuesOf(positionOf(camera))});
     }
     poseStart();
     keys_.reset(new KeyedMotion(std::move(poses), how));
@@ -90,15 +103,7 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
 }
 
 void HeadlessScene::poseKeyed(double frame) {
-    const PoseValues pose = keys_->at(frame);
-    OrbitCamera& camera = *view_->camera;
-    camera.setElevation(float(pose.camera[0]));
-    camera.setAzimuth(float(pose.camera[1]));
-    camera.setDolly(float(pose.camera[2]));
-    camera.setTwist(float(pose.camera[3]));
-    camera.setLookAt(Vector3(float(pose.camera[4]), float(pose.camera[5]), float(pose.camera[6])));
-    for (int i = 0; i < control::Count; ++i)
-        setControl(i, pose.controls[i]);
+    applyPosition(positionFrom(keys_->at(frame)), *view_->camera);
 }
 
 std::string HeadlessScene::positionText() const {
