@@ -2,11 +2,12 @@
 
 #include "support/FileContents.h"
 #include "support/Messages.h"
+#include "support/PngPixels.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,18 +18,16 @@ namespace {
 // (bottom row first); empty when libpng cannot read it.
 std::vector<unsigned char> readBack(const std::string& path, int channels, int& width,
                                     int& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    width = int(image.width);
-    height = int(image.height);
+    PngPixels pixels;
+    std::string error;
+    if (!readPngPixels(path, channels, pixels, error)) return {};
+    width = pixels.width;
+    height = pixels.height;
     const size_t row = size_t(width) * size_t(channels);
-    std::vector<unsigned char> pixels(row * size_t(height));
-    // A negative stride: libpng fills the memory from its end, the top row last in it.
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), -png_int_32(row), nullptr))
-        return {};
-    return pixels;
+    std::vector<unsigned char> flipped(pixels.bytes.size());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&pixels.bytes[row * size_t(y)], row, &flipped[row * size_t(height - 1 - y)]);
+    return flipped;
 }
 
 // A picture that no two rows or channels share, so a flipped or shifted row shows.

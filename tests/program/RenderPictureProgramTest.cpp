@@ -5,10 +5,9 @@
 #include "program/harness/Image.h"
 #include "program/harness/Renderer.h"
 #include "support/FileContents.h"
+#include "support/PngPixels.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,21 +37,16 @@ struct RgbaImage {
 
 RgbaImage readRgba(const std::string& path) {
     RgbaImage result;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
+    PngPixels pixels;
+    std::string error;
+    if (!readPngPixels(path, 4, pixels, error)) {
+        ADD_FAILURE() << error;
         return result;
     }
-    result.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = PNG_FORMAT_RGBA;
-    result.width = int(image.width);
-    result.height = int(image.height);
-    result.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr)) {
-        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
-        png_image_free(&image);
-    }
+    result.width = pixels.width;
+    result.height = pixels.height;
+    result.hasAlpha = pixels.hasAlpha;
+    result.rgba = std::move(pixels.bytes);
     return result;
 }
 

@@ -88,9 +88,7 @@ bool refreshing() {
 void setSlider(Modeler& modeler, const ControlSpec& control, double value) {
     modeler.clickControl(control.name);
     const bool fromTop = control.maximum - value < value - control.minimum;
-    const int middle =
-        layout::SliderValueBoxWidth + (layout::SliderPane.width - layout::SliderValueBoxWidth) / 2;
-    modeler.dragSlider(0, middle, fromTop ? layout::SliderPane.width + 20 : -20);
+    modeler.dragSlider(0, layout::SliderMiddle, fromTop ? layout::SliderPane.width + 20 : -20);
     const double from = fromTop ? control.maximum : control.minimum;
     const long steps = std::lround(std::fabs(value - from) / control.step);
     for (long i = 0; i < steps; ++i)

@@ -1,5 +1,7 @@
 #include "program/harness/Image.h"
 
+#include "support/PngPixels.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -115,19 +117,9 @@ bool Image::writePng(const std::string& path) const {
 }
 
 std::optional<Image> readPng(const std::string& path, std::string& error) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        error = "cannot read " + path + " as a PNG: " + image.message;
-        return std::nullopt;
-    }
-    // Whatever the file holds (grey, palette, alpha, 16 bits) comes back as 8-bit RGB.
-    image.format = PNG_FORMAT_RGB;
-    Image result(int(image.width), int(image.height));
-    if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
-        error = "cannot read " + path + " as a PNG: " + image.message;
-        png_image_free(&image);
-        return std::nullopt;
-    }
+    PngPixels pixels;
+    if (!readPngPixels(path, 3, pixels, error)) return std::nullopt;
+    Image result(pixels.width, pixels.height);
+    result.rgb = std::move(pixels.bytes);
     return result;
 }
