@@ -66,7 +66,7 @@ bool parseSize(const std::string& text, RenderOptions& options) {
     return true;
 }
 
-// With keys the values are the keys' frames, which have no upper end.
+// With keys the values are the keys' frames, from 0 to kMaxKeyFrame.
 bool parseAnimation(const std::string& text, RenderOptions& options) {
     std::vector<std::string_view> parts;
     std::string_view rest = text;
@@ -320,22 +320,27 @@ std::vector<RenderOptions::Output> RenderOptions::outputs() const {
     return named;
 }
 
-int RenderOptions::frameCount() const {
-    if (animated) return (animationTo - animationFrom) / animationStep + 1;
-    if (!keyed()) return 1;
+namespace {
+// The first and the last of the keys' frames (there is at least one key).
+std::pair<int, int> keyFrameRange(const std::vector<KeySource>& keys) {
     const auto [first, last] =
         std::minmax_element(keys.begin(), keys.end(), [](const KeySource& a, const KeySource& b) {
             return a.frame < b.frame;
         });
-    return last->frame - first->frame + 1;
+    return {first->frame, last->frame};
+}
+} // namespace
+
+int RenderOptions::frameCount() const {
+    if (animated) return (animationTo - animationFrom) / animationStep + 1;
+    if (!keyed()) return 1;
+    const auto [first, last] = keyFrameRange(keys);
+    return last - first + 1;
 }
 
 int RenderOptions::keyFrame(int frame) const {
-    if (animated) return animationFrom + frame * animationStep;
-    const auto first =
-        std::min_element(keys.begin(), keys.end(),
-                         [](const KeySource& a, const KeySource& b) { return a.frame < b.frame; });
-    return first->frame + frame;
+    if (animated) return int(animationValue(frame));
+    return keyFrameRange(keys).first + frame;
 }
 
 double RenderOptions::animationValue(int frame) const {
