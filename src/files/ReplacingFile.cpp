@@ -260,3 +260,10 @@ bool ReplacingFile::writeInPlace() {
     fd_ = -1;
     return close(fd) == 0;
 }
+
+bool saveFileBytes(const char* path, const std::string& bytes) {
+    ReplacingFile file(path);
+    if (!file.stream()) return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), file.stream()); // an error shows at commit()
+    return file.commit();
+}

@@ -53,3 +53,6 @@ private:
     std::size_t size_ = 0;
     bool finished_ = false; // finish() done, commit() not yet
 };
+
+// The bytes as the whole file, written as above; false after the line that names it.
+bool saveFileBytes(const char* path, const std::string& bytes);

@@ -282,17 +282,10 @@ bool gltfSceneBytes(const char* path, const SceneTimeline& timeline,
     return true;
 }
 
-bool saveGlb(const char* path, const std::string& bytes) {
-    ReplacingFile file(path);
-    if (!file.stream()) return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), file.stream());
-    return file.commit();
-}
-
 bool saveGltfScene(const char* path, const SceneTimeline& timeline, const SceneCatalogue& catalogue,
                    const std::vector<FrameMesh>& shapes, const std::string& name,
                    double framesPerSecond) {
     std::string bytes;
     return gltfSceneBytes(path, timeline, catalogue, shapes, name, framesPerSecond, bytes) &&
-           saveGlb(path, bytes);
+           saveFileBytes(path, bytes);
 }

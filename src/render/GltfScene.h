@@ -20,10 +20,6 @@ bool gltfSceneBytes(const char* path, const SceneTimeline& timeline,
                     const SceneCatalogue& catalogue, const std::vector<FrameMesh>& shapes,
                     const std::string& name, double framesPerSecond, std::string& bytes);
 
-// Writes the bytes to path through a temporary file, so that a failure leaves no partial
-// file; false after one line on stderr naming it.
-bool saveGlb(const char* path, const std::string& bytes);
-
 // The scene's bytes, saved.
 bool saveGltfScene(const char* path, const SceneTimeline& timeline, const SceneCatalogue& catalogue,
                    const std::vector<FrameMesh>& shapes, const std::string& name,

@@ -117,8 +117,5 @@ bool saveHtmlPage(const char* path, const std::string& glb, const HtmlView& view
                   const std::string& title) {
     std::string page;
     if (!htmlPageText(path, glb, view, title, page)) return false;
-    ReplacingFile file(path);
-    if (!file.stream()) return false;
-    std::fwrite(page.data(), 1, page.size(), file.stream());
-    return file.commit();
+    return saveFileBytes(path, page);
 }

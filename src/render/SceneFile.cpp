@@ -95,13 +95,6 @@ bool putFile(const std::string& path, const std::string& bytes, int standardOutp
     return false;
 }
 
-bool savePage(const char* path, const std::string& page) {
-    ReplacingFile file(path);
-    if (!file.stream()) return false;
-    std::fwrite(page.data(), 1, page.size(), file.stream());
-    return file.commit();
-}
-
 // What the scene and its animation are called: the file's name, without folder and extension.
 std::string titleOf(const std::string& path) {
     return path == kStandardOutputName ? "scene" : std::filesystem::path(path).stem().string();
@@ -135,7 +128,7 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
                         glb))
         return false;
     if (!options.gltfScenePath.empty() &&
-        !putFile(options.gltfScenePath, glb, standardOutput, saveGlb))
+        !putFile(options.gltfScenePath, glb, standardOutput, saveFileBytes))
         return false;
     if (options.htmlPath.empty()) return true;
     const OrbitCamera& camera = *scene.view().camera;
@@ -155,5 +148,5 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     std::string page;
     return htmlPageText(options.htmlPath.c_str(), glb, view, gltfText(titleOf(options.htmlPath)),
                         page) &&
-           putFile(options.htmlPath, page, standardOutput, savePage);
+           putFile(options.htmlPath, page, standardOutput, saveFileBytes);
 }
