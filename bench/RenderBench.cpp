@@ -66,7 +66,7 @@ FrameMesh captureFrame() {
     double camera[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, camera);
     FrameMesh mesh;
-    if (!FrameCapture::capture([] { drawFrame(); }, camera, mesh, expectedFrameTriangles()))
+    if (!FrameCapture::capture([] { drawFrame(); }, camera, mesh))
         std::exit(1);
     return mesh;
 }

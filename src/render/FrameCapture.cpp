@@ -1,6 +1,8 @@
 #include "render/FrameCapture.h"
 
 #include "drawing/DrawSettings.h"
+#include "drawing/DrawingTarget.h"
+#include "drawing/Shapes.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,6 +51,8 @@ struct CapturedVertex {
     float diffuse[3];
     float objectPosition[3]; // as glVertex gave it
 };
+// The recorded position and normal are compared and copied as one run of six floats.
+static_assert(offsetof(CapturedVertex, eyeNormal) == 3 * sizeof(float), "eyeNormal follows");
 const char* const kVaryings[] = {"eyePosition", "eyeNormal", "diffuse", "objectPosition"};
 
 // The same transformations as the fixed-function pipeline: ftransform() for the position
@@ -125,30 +130,6 @@ private:
     GLint buffer_ = 0;
     GLboolean discard_ = GL_FALSE;
 };
-
-struct Recording {
-    GLuint generated = 0; // triangles the frame sent
-    GLuint written = 0;   // triangles that fitted into the buffer
-};
-
-// One pass of the frame with transform feedback into buffer (which may be too small).
-Recording record(const std::function<void()>& drawFrame, GLuint buffer) {
-    GLuint queries[2];
-    glGenQueries(2, queries);
-    glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, queries[0]);
-    glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, queries[1]);
-    glBeginTransformFeedback(GL_TRIANGLES);
-    drawFrame();
-    glEndTransformFeedback();
-    glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
-    glEndQuery(GL_PRIMITIVES_GENERATED);
-    Recording counts;
-    glGetQueryObjectuiv(queries[0], GL_QUERY_RESULT, &counts.generated);
-    glGetQueryObjectuiv(queries[1], GL_QUERY_RESULT, &counts.written);
-    glDeleteQueries(2, queries);
-    return counts;
-}
 
 // The camera as x_eye = A x_model + t, and the way back.
 struct InverseCamera {
@@ -319,14 +300,38 @@ public:
             return;
         }
         const size_t p = pieceFor(v[0].diffuse);
-        VertexKey keys[3];
-        for (int k = 0; k < 3; ++k)
-            camera_.position(v[k].eyePosition, keys[k].values);
-        for (int k = 0; k < 3; ++k)
-            if (!camera_.normal3(v[k].eyeNormal, keys[k].values + 3)) faceNormal(keys, keys[k]);
+        uint32_t index[3];
+        Recorded* recorded[3];
+        bool all = true;
+        for (int k = 0; k < 3; ++k) {
+            recorded[k] = &recent_[p][recordedHash(v[k]) % kRecent];
+            const bool known = recorded[k]->index != IndexSet::kNone &&
+                               std::memcmp(recorded[k]->eye, v[k].eyePosition, 24) == 0;
+            index[k] = known ? recorded[k]->index : IndexSet::kNone;
+            all &= known;
+        }
+        if (!all) {
+            VertexKey keys[3];
+            bool normal[3];
+            for (int k = 0; k < 3; ++k)
+                camera_.position(v[k].eyePosition, keys[k].values);
+            for (int k = 0; k < 3; ++k) {
+                normal[k] = camera_.normal3(v[k].eyeNormal, keys[k].values + 3);
+                if (!normal[k]) faceNormal(keys, keys[k]);
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (index[k] != IndexSet::kNone) continue;
+                index[k] = indexOf(p, keys[k]);
+                // The triangle's own normal depends on its other corners: only a vertex
+                // whose normal it carried itself is the same vertex whenever it comes again.
+                if (normal[k]) {
+                    std::memcpy(recorded[k]->eye, v[k].eyePosition, 24);
+                    recorded[k]->index = index[k];
+                }
+            }
+        }
         std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
-        for (int k = 0; k < 3; ++k)
-            indices.push_back(indexOf(p, keys[k]));
+        indices.insert(indices.end(), index, index + 3);
     }
 
     // Drops every triangle that repeats an earlier one of its piece. The corners of a
@@ -376,13 +381,18 @@ private:
     }
 
     size_t pieceFor(const float* diffuse) {
-        for (size_t i = 0; i < mesh_.pieces.size(); ++i)
-            if (std::memcmp(mesh_.pieces[i].diffuse, diffuse, 3 * sizeof(float)) == 0) return i;
+        // Colours change between shapes, not between triangles: the last piece first.
+        if (last_ < mesh_.pieces.size() &&
+            std::memcmp(mesh_.pieces[last_].diffuse, diffuse, 3 * sizeof(float)) == 0)
+            return last_;
+        for (last_ = 0; last_ < mesh_.pieces.size(); ++last_)
+            if (std::memcmp(mesh_.pieces[last_].diffuse, diffuse, 3 * sizeof(float)) == 0)
+                return last_;
         mesh_.pieces.emplace_back();
         std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
         vertices_.emplace_back();
-        recent_.emplace_back(kRecent, IndexSet::kNone);
-        return mesh_.pieces.size() - 1;
+        recent_.emplace_back(kRecent);
+        return last_;
     }
 
     uint32_t indexOf(size_t p, const VertexKey& key) {
@@ -392,17 +402,12 @@ private:
             return std::memcmp(&piece.positions[3 * size_t(i)], key.values, 12) == 0 &&
                    std::memcmp(&piece.normals[3 * size_t(i)], key.values + 3, 12) == 0;
         };
-        // Most corners were sent a few triangles before, by the same strip or the one before
-        // it: a small table of the latest vertex for each hash, whose vertices are still in
-        // the cache, answers them without a look into the large one.
-        const uint64_t hash = hashOf(key.values, key.values + 3);
-        uint32_t& recent = recent_[p][(hash >> 32) % kRecent];
-        if (recent != IndexSet::kNone && sameBits(recent)) return recent;
-        const uint32_t found = vertices_[p].findOrAdd(hash, next, sameBits);
-        if (found != IndexSet::kNone) return recent = found;
+        const uint32_t found =
+            vertices_[p].findOrAdd(hashOf(key.values, key.values + 3), next, sameBits);
+        if (found != IndexSet::kNone) return found;
         piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
         piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
-        return recent = next;
+        return next;
     }
 
     // A vertex sent without a usable normal is lit by ambient light alone; a mesh needs a
@@ -421,16 +426,156 @@ private:
         if (!(length > 0)) vertex.values[5] = 1;
     }
 
+    // Most corners were recorded a few triangles before, by the same strip or the one before
+    // it, with the same bits: a small table of the latest vertex of each hash of those bits,
+    // still in the cache, answers them without taking them back to model space or looking
+    // into the piece's large set.
+    struct Recorded {
+        float eye[6];                     // eyePosition and eyeNormal, as recorded
+        uint32_t index = IndexSet::kNone; // the vertex they became
+    };
+    static uint64_t recordedHash(const CapturedVertex& v) {
+        return hashOf(v.eyePosition, v.eyeNormal) >> 32;
+    }
+
     InverseCamera camera_;
     FrameMesh& mesh_;
+    size_t last_ = 0; // the piece of the latest triangle
     static constexpr size_t kRecent = 4096;
     std::vector<IndexSet> vertices_;            // per piece: its vertices, by position and normal
-    std::vector<std::vector<uint32_t>> recent_; // per piece: the latest vertex of each hash
+    std::vector<std::vector<Recorded>> recent_; // per piece: the latest vertex of each hash
+};
+
+// Records a frame in chunks, into a buffer of fixed room. Each shape the frame draws is
+// counted at the most triangles it can send (GLU sends two for each quad of a quadric's n
+// slices by n stacks or loops); before one more shape could overflow the room, the recording
+// ends, and begins again behind what the buffer holds, and once the buffer is half full its
+// triangles go to the mesh and it starts again from empty. So the driver holds a few
+// megabytes instead of 144 bytes for every triangle of the frame, the mesh is built from
+// memory the processor has just written, and the recording ends a few dozen times a frame
+// (each end waits for the driver). Whatever the frame draws past the shapes, or a shape
+// that sends more than it was counted at, may not fit: the recording then says how much
+// room its largest chunk needed.
+class ChunkedRecording : public DrawingTarget {
+public:
+    ChunkedRecording(size_t room, MeshBuilder& builder)
+        : next_(DrawingTarget::current()), room_(room), builder_(builder) {
+        glGenBuffers(1, &buffer_);
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer_);
+        glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, GLsizeiptr(room_ * kTriangleBytes), nullptr,
+                     GL_STREAM_READ);
+        glGenQueries(2, queries_);
+    }
+    ~ChunkedRecording() {
+        glDeleteQueries(2, queries_);
+        glDeleteBuffers(1, &buffer_);
+    }
+
+    // True if every triangle fitted, and went to the builder; false if some did not, or the
+    // recorded triangles could not be read (then readable() is false).
+    bool record(const std::function<void()>& drawFrame) {
+        begin();
+        {
+            DrawingTarget::Use use(*this);
+            drawFrame();
+        }
+        end();
+        drain();
+        return !overflowed_ && readable_;
+    }
+    size_t largestChunk() const { return largestChunk_; }
+    bool readable() const { return readable_; }
+
+    void push(const char* part) override { next_.push(part); }
+    void pop() override { next_.pop(); }
+    void part(const char* name) override { next_.part(name); }
+    void translate(double x, double y, double z) override { next_.translate(x, y, z); }
+    void rotate(double degrees, double x, double y, double z) override {
+        next_.rotate(degrees, x, y, z);
+    }
+    void scale(double x, double y, double z) override { next_.scale(x, y, z); }
+    void sphere(double r) override {
+        next_.sphere(r);
+        sent(quadric_);
+    }
+    void box(double x, double y, double z) override {
+        next_.box(x, y, z);
+        sent(12);
+    }
+    void cylinder(double h, double r1, double r2) override {
+        next_.cylinder(h, r1, r2);
+        sent(quadric_ * (1 + (r1 > 0) + (r2 > 0))); // the side and the closed ends
+    }
+    void triangle(const double corners[9]) override {
+        next_.triangle(corners);
+        sent(1);
+    }
+
+    static constexpr size_t kTriangleBytes = 3 * sizeof(CapturedVertex);
+
+private:
+    void sent(size_t most) {
+        pending_ += most;
+        if (filled_ + pending_ + largest_ <= room_) return;
+        end();
+        if (2 * filled_ > room_ || filled_ + largest_ > room_) drain();
+        begin();
+    }
+    void begin() {
+        pending_ = 0;
+        glBindBufferRange(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer_,
+                          GLintptr(filled_ * kTriangleBytes),
+                          GLsizeiptr((room_ - filled_) * kTriangleBytes));
+        glBeginQuery(GL_PRIMITIVES_GENERATED, queries_[0]);
+        glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, queries_[1]);
+        glBeginTransformFeedback(GL_TRIANGLES);
+    }
+    void end() {
+        glEndTransformFeedback();
+        glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        GLuint generated = 0, written = 0;
+        glGetQueryObjectuiv(queries_[0], GL_QUERY_RESULT, &generated);
+        glGetQueryObjectuiv(queries_[1], GL_QUERY_RESULT, &written);
+        largestChunk_ = std::max<size_t>(largestChunk_, generated);
+        overflowed_ |= written < generated;
+        filled_ += written;
+    }
+    // Hands what the buffer holds to the builder and empties it; after an overflow the
+    // triangles would leave a gap in the mesh, and only the counting goes on.
+    void drain() {
+        if (filled_ > 0 && !overflowed_ && readable_) {
+            glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer_);
+            const auto* vertices = static_cast<const CapturedVertex*>(
+                glMapBufferRange(GL_TRANSFORM_FEEDBACK_BUFFER, 0,
+                                 GLsizeiptr(filled_ * kTriangleBytes), GL_MAP_READ_BIT));
+            if (vertices) {
+                for (size_t i = 0; i < filled_; ++i)
+                    builder_.add(vertices + 3 * i);
+                glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
+            } else {
+                readable_ = false;
+            }
+        }
+        filled_ = 0;
+    }
+
+    DrawingTarget& next_; // where the steps and shapes go on to: the screen
+    const size_t room_;   // triangles the buffer holds
+    MeshBuilder& builder_;
+    const size_t quadric_ = 2 * size_t(divisions()) * size_t(divisions()); // one GLU surface
+    const size_t largest_ = 3 * quadric_; // the largest shape: a cylinder with both ends
+    GLuint buffer_ = 0;
+    GLuint queries_[2] = {0, 0};
+    size_t filled_ = 0;  // triangles in the buffer
+    size_t pending_ = 0; // the most the shapes since the chunk began can have sent
+    size_t largestChunk_ = 0;
+    bool overflowed_ = false, readable_ = true;
 };
 } // namespace
 
 bool FrameCapture::capture(const std::function<void()>& drawFrame, const double camera[16],
-                           FrameMesh& mesh, size_t expectedTriangles) {
+                           FrameMesh& mesh, size_t chunkTriangles) {
     mesh = FrameMesh();
     GLint major = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
@@ -446,49 +591,34 @@ bool FrameCapture::capture(const std::function<void()>& drawFrame, const double 
                 DrawSettings::Get()->shadeMode == Smooth);
     glEnable(GL_RASTERIZER_DISCARD); // which also makes the frame's glClear do nothing
 
-    GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    // One pass into room for as many triangles as expected, or as the last capture had; only
-    // a frame that sends more is drawn again, into room for all it sent. The room costs
-    // address space only: the driver's memory takes pages as the triangles fill them.
-    static size_t lastTriangles = 0; // the latest capture's, in this process
-    const GLsizeiptr triangleBytes = 3 * sizeof(CapturedVertex);
-    const auto recordInto = [&](size_t triangles) {
-        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
-        glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, triangleBytes * GLsizeiptr(triangles), nullptr,
-                     GL_STREAM_READ);
-        return record(drawFrame, buffer);
-    };
-    const size_t room = std::max<size_t>({expectedTriangles, lastTriangles, 1});
-    const Recording first = recordInto(room);
-    const Recording counts = first.written < first.generated ? recordInto(first.generated) : first;
-    lastTriangles = counts.generated;
+    // Only a frame with a chunk larger than half the room is drawn again, with room for it.
+    size_t room = std::max<size_t>(chunkTriangles, 2);
     bool ok = false;
-    const GLenum error = glGetError();
-    if (error != GL_NO_ERROR) {
-        char what[32];
-        std::snprintf(what, sizeof what, "OpenGL error 0x%04x", error);
-        report(what);
-    } else if (counts.generated != first.generated || counts.written != counts.generated) {
-        report("the frame sent different triangles the second time");
-    } else if (counts.written == 0) {
-        ok = true;
-    } else {
-        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
-        const auto* vertices = static_cast<const CapturedVertex*>(glMapBufferRange(
-            GL_TRANSFORM_FEEDBACK_BUFFER, 0, triangleBytes * counts.written, GL_MAP_READ_BIT));
-        if (!vertices) {
+    for (int pass = 0; pass < 2 && !ok; ++pass) {
+        MeshBuilder builder(camera, mesh);
+        ChunkedRecording recording(room, builder);
+        const bool fitted = recording.record(drawFrame);
+        const GLenum error = glGetError();
+        if (error != GL_NO_ERROR) {
+            char what[32];
+            std::snprintf(what, sizeof what, "OpenGL error 0x%04x", error);
+            report(what);
+            break;
+        }
+        if (!recording.readable()) {
             report("the recorded triangles cannot be read");
-        } else {
-            MeshBuilder builder(camera, mesh);
-            for (GLuint i = 0; i < counts.written; ++i)
-                builder.add(vertices + 3 * i);
+            break;
+        }
+        if (fitted) {
             builder.dropRepeats();
-            glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
             ok = true;
+        } else if (pass == 0) {
+            room = 2 * recording.largestChunk();
+        } else {
+            report("the frame sent different triangles the second time");
         }
     }
-    glDeleteBuffers(1, &buffer);
+    if (!ok) mesh = FrameMesh();
     glDeleteProgram(program);
     return ok;
 }

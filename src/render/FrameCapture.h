@@ -42,12 +42,14 @@ struct FrameMesh {
 // 4.5). Restores the program, buffer and discard state it changes.
 class FrameCapture {
 public:
-    // Runs drawFrame once into a buffer with room for expectedTriangles (or for as many as
-    // the last capture of the process recorded, if that is more), and only if the frame sends
-    // more, once again with room for them all. camera is the viewing transformation that the
-    // frame loads before its model (column-major, as glGetDoublev returns it); its inverse
-    // takes eye coordinates back to model space. False, with one line on stderr, if the
-    // context cannot record.
+    // Runs drawFrame once, recording its triangles in chunks of at most chunkTriangles, and
+    // only if a chunk did not fit (a shape that sends more than GLU's quadrics can, or what
+    // the frame draws past its shapes), once again with room for it. camera is the viewing
+    // transformation that the frame loads before its model (column-major, as glGetDoublev returns
+    // it); its inverse takes eye coordinates back to model space. False, with one line on stderr,
+    // if the context cannot record.
     static bool capture(const std::function<void()>& drawFrame, const double camera[16],
-                        FrameMesh& mesh, size_t expectedTriangles = 0);
+                        FrameMesh& mesh, size_t chunkTriangles = kChunkTriangles);
+    // The room of the recording buffer: 18.9 MB, about twenty chunks of a High frame.
+    static constexpr size_t kChunkTriangles = 131072;
 };

@@ -172,16 +172,6 @@ void HeadlessScene::writeRay(std::FILE* out, int width, int height) {
     endRayFile();
 }
 
-size_t expectedFrameTriangles() {
-    // Each curved shape sends about 2 n² triangles at n divisions, and the creature has some
-    // 550 of them (1.14 million triangles at High); the fire adds 11 200 triangles and the
-    // dodecahedron 70 at every level.
-    const ModelerApplication* app = ModelerApplication::Get();
-    const size_t n = size_t(divisions());
-    return 1150 * n * n + (app->ReadControl(control::FireSwitch) == 1 ? 11200 : 0) +
-           (app->ReadControl(control::DodecahedronSwitch) == 1 ? 70 : 0);
-}
-
 bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
     // The mesh is the creature's, in its own frame, which no camera changes; so it is
     // recorded through the start-up camera, and a far one (a huge dolly, the look-at point
@@ -193,8 +183,8 @@ bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
     prepareFrame(camera, width, height, false);
     double view[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, view);
-    const bool captured = FrameCapture::capture([&] { view_->drawFrame(width, height, false); },
-                                                view, mesh, expectedFrameTriangles());
+    const bool captured =
+        FrameCapture::capture([&] { view_->drawFrame(width, height, false); }, view, mesh);
     camera = posed;
     return captured;
 }

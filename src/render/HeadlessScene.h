@@ -22,10 +22,6 @@ struct PictureLook {
     unsigned char background[3] = {0, 0, 0}; // red, green, blue, 0 to 255
 };
 
-// A little more than the triangles that a frame of the creature sends at the current detail
-// level and switches, whatever the pose: room that records a frame's mesh in one pass.
-size_t expectedFrameTriangles();
-
 // The modeler's scene without its windows: the control values, held as the program holds
 // them; the creature's view with its camera, never shown; and the draw settings. It draws
 // and exports through the very functions the "Model" window and its menu commands use.

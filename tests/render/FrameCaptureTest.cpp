@@ -1,6 +1,7 @@
 #include "render/FrameCapture.h"
 
 #include "drawing/DrawSettings.h"
+#include "drawing/DrawingTarget.h"
 #include "files/Png.h"
 #include "render/GltfFile.h"
 #include "render/HeadlessScene.h"
@@ -174,65 +175,53 @@ TEST_F(FrameCaptureScene, WritesATriangleSentTwiceOnce) {
     }
 }
 
-// The frame is drawn once when the room expected holds it, and once more, into room for
-// all of it, when it does not; the mesh is the same either way.
-TEST_F(FrameCaptureScene, DrawsTheFrameAgainOnlyWhenItDidNotFit) {
+// The frame is recorded in chunks and drawn once when each shape fits into half the room,
+// and once more, into room for the largest, when one does not: a sphere at Low is 288
+// triangles, a cylinder with its ends 864, and the whole frame drawn past the recording's
+// target is one chunk. The mesh is the same
+// either way.
+TEST_F(FrameCaptureScene, DrawsTheFrameAgainOnlyWhenAChunkDidNotFit) {
     setDetailLevel(Low);
+    write(control::FireSwitch, 1); // single triangles, which are counted into the chunks
     const std::vector<double> camera = cameraMatrix();
-    FrameMesh reference;
     int passes = 0;
     const auto draw = [&] {
         ++passes;
         view->draw();
     };
-    ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), reference, 1000000));
+    FrameMesh reference;
+    ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), reference));
     EXPECT_EQ(passes, 1);
-    const size_t sent =
-        reference.triangleCount() + reference.zeroAreaTriangles + reference.duplicateTriangles;
+    // Past the screen: every shape goes straight to OpenGL, in one chunk.
+    class Around : public ScreenTarget {};
+    Around around;
+    const auto drawAround = [&] {
+        ++passes;
+        DrawingTarget::Use use(around);
+        view->draw();
+    };
     struct Case {
-        size_t expected;
+        const char* what;
+        size_t room;
+        bool aroundTheShapes;
         int passes;
     };
-    // After a capture, its count is the least room the next one starts with.
-    const Case cases[] = {{1, 1}, {sent, 1}, {0, 1}};
+    const Case cases[] = {{"room for every shape", 2000, false, 1},
+                          {"a shape larger than the room", 200, false, 2},
+                          {"the frame in one chunk", FrameCapture::kChunkTriangles, true, 2},
+                          {"room for the whole frame", 1000000, true, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(c.what);
         passes = 0;
         FrameMesh mesh;
-        ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), mesh, c.expected));
+        ASSERT_TRUE(FrameCapture::capture(c.aroundTheShapes ? std::function<void()>(drawAround)
+                                                            : std::function<void()>(draw),
+                                          camera.data(), mesh, c.room));
         EXPECT_EQ(passes, c.passes);
         EXPECT_TRUE(trianglesOf(mesh) == trianglesOf(reference));
+        EXPECT_EQ(mesh.zeroAreaTriangles, reference.zeroAreaTriangles);
+        EXPECT_EQ(mesh.duplicateTriangles, reference.duplicateTriangles);
     }
-    // A frame that sends more than the last one did.
-    setDetailLevel(High);
-    passes = 0;
-    FrameMesh more;
-    ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), more, 1));
-    EXPECT_EQ(passes, 2);
-    EXPECT_GT(more.triangleCount(), reference.triangleCount());
-    passes = 0;
-    FrameMesh again;
-    ASSERT_TRUE(FrameCapture::capture(draw, camera.data(), again, 1));
-    EXPECT_EQ(passes, 1);
-    EXPECT_TRUE(trianglesOf(again) == trianglesOf(more));
-}
-
-// The room the renderer expects holds every frame at each level with every switch, so that
-// its capture is one pass, and is not much more than the frame needs.
-TEST_F(FrameCaptureScene, ExpectedTrianglesHoldEveryFrameInOnePass) {
-    for (const DetailLevel level : {High, Medium, Low, Poor})
-        for (const double switches : {0.0, 1.0}) {
-            SCOPED_TRACE(testing::Message()
-                         << kLevelNames[level] << " quality, switches " << switches);
-            setDetailLevel(level);
-            write(control::DodecahedronSwitch, switches);
-            write(control::FireSwitch, switches);
-            const FrameMesh mesh = capture();
-            const size_t sent =
-                mesh.triangleCount() + mesh.zeroAreaTriangles + mesh.duplicateTriangles;
-            EXPECT_GE(expectedFrameTriangles(), sent);
-            EXPECT_LE(expectedFrameTriangles(), sent + sent / 8);
-        }
 }
 
 TEST_F(FrameCaptureScene, MeshIsInModelSpaceWhateverTheCamera) {
