@@ -95,8 +95,9 @@ void SinglePicture(benchmark::State& state) {
 BENCHMARK(SinglePicture)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 // The glb of a High frame: recorded from the frame, built and written. Its floor is the frame
-// it is recorded from, then the file's bytes with one write and a sync; "capture" is the
-// recording and the mesh's build alone, "png" the single High PNG of the same run.
+// it is recorded from, then the file's bytes with one write and a sync; "frame" is that
+// frame alone, "capture" the recording and the mesh's build, "png" the single High PNG of
+// the same run.
 void GltfExport(benchmark::State& state) {
     configure(High, Smooth, Switches::Off);
     const std::string path = scratchFolder() + "/mesh.glb", floorPath = path + ".floor";
@@ -106,6 +107,10 @@ void GltfExport(benchmark::State& state) {
     Paired times;
     for (auto _ : state) {
         times.program(state, [&] { saveGltf(path.c_str(), captureFrame(), "mesh"); });
+        times.variant("frame", [&] {
+            drawFrame();
+            glFinish();
+        });
         times.variant("capture", [&] { benchmark::DoNotOptimize(captureFrame().pieces.data()); });
         times.variant("png", [&] {
             drawFrame();
