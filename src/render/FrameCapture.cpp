@@ -13,7 +13,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 // Why transform feedback. The window draws with GLU's quadrics, whose tessellation lives in
 // GLU, and with the shapes' own quads and triangles. Three ways to get at that geometry were
@@ -51,8 +55,6 @@ struct CapturedVertex {
     float diffuse[3];
     float objectPosition[3]; // as glVertex gave it
 };
-// The recorded position and normal are compared and copied as one run of six floats.
-static_assert(offsetof(CapturedVertex, eyeNormal) == 3 * sizeof(float), "eyeNormal follows");
 const char* const kVaryings[] = {"eyePosition", "eyeNormal", "diffuse", "objectPosition"};
 
 // The same transformations as the fixed-function pipeline: ftransform() for the position
@@ -218,6 +220,10 @@ public:
         }
     }
     static constexpr uint32_t kNone = 0xffffffffu;
+    // Asks memory for the slot where the search for this hash starts: a hint only.
+    void prefetch(uint64_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[uint32_t(hash) & (slots_.size() - 1)]);
+    }
 
 private:
     struct Slot {
@@ -294,44 +300,28 @@ public:
         mesh_ = FrameMesh();
     }
 
-    void add(const CapturedVertex* v) {
-        if (zeroArea(v)) {
-            ++mesh_.zeroAreaTriangles;
-            return;
-        }
-        const size_t p = pieceFor(v[0].diffuse);
-        uint32_t index[3];
-        Recorded* recorded[3];
-        bool all = true;
-        for (int k = 0; k < 3; ++k) {
-            recorded[k] = &recent_[p][recordedHash(v[k]) % kRecent];
-            const bool known = recorded[k]->index != IndexSet::kNone &&
-                               std::memcmp(recorded[k]->eye, v[k].eyePosition, 24) == 0;
-            index[k] = known ? recorded[k]->index : IndexSet::kNone;
-            all &= known;
-        }
-        if (!all) {
-            VertexKey keys[3];
-            bool normal[3];
-            for (int k = 0; k < 3; ++k)
-                camera_.position(v[k].eyePosition, keys[k].values);
-            for (int k = 0; k < 3; ++k) {
-                normal[k] = camera_.normal3(v[k].eyeNormal, keys[k].values + 3);
-                if (!normal[k]) faceNormal(keys, keys[k]);
+    // Adds the recorded triangles in the order they were drawn, in two steps: first each
+    // corner is taken back to model space and hashed, which needs nothing of the mesh and
+    // is shared out among threads; then each is looked up in its piece, in order.
+    void add(const CapturedVertex* v, size_t triangles) {
+        zero_.resize(triangles);
+        corners_.resize(3 * triangles);
+        const size_t parts = std::clamp<size_t>(triangles / 4096, 1, threads_);
+        std::vector<std::thread> helpers;
+        size_t done = 0;
+        for (size_t i = 1; i < parts; ++i) {
+            const size_t from = triangles * (i - 1) / parts, to = triangles * i / parts;
+            try {
+                helpers.emplace_back([=] { prepare(v, from, to); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the rest here
             }
-            for (int k = 0; k < 3; ++k) {
-                if (index[k] != IndexSet::kNone) continue;
-                index[k] = indexOf(p, keys[k]);
-                // The triangle's own normal depends on its other corners: only a vertex
-                // whose normal it carried itself is the same vertex whenever it comes again.
-                if (normal[k]) {
-                    std::memcpy(recorded[k]->eye, v[k].eyePosition, 24);
-                    recorded[k]->index = index[k];
-                }
-            }
+            done = to;
         }
-        std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
-        indices.insert(indices.end(), index, index + 3);
+        prepare(v, done, triangles);
+        for (std::thread& helper : helpers)
+            helper.join();
+        commit(v, triangles);
     }
 
     // Drops every triangle that repeats an earlier one of its piece. The corners of a
@@ -343,6 +333,75 @@ public:
     }
 
 private:
+    struct Corner {
+        VertexKey key;
+        uint64_t hash;
+    };
+
+    void prepare(const CapturedVertex* vertices, size_t from, size_t to) {
+        for (size_t t = from; t < to; ++t) {
+            const CapturedVertex* v = vertices + 3 * t;
+            zero_[t] = zeroArea(v);
+            if (zero_[t]) continue;
+            Corner* c = &corners_[3 * t];
+            for (int k = 0; k < 3; ++k)
+                camera_.position(v[k].eyePosition, c[k].key.values);
+            for (int k = 0; k < 3; ++k)
+                if (!camera_.normal3(v[k].eyeNormal, c[k].key.values + 3)) {
+                    const VertexKey corners[3] = {c[0].key, c[1].key, c[2].key};
+                    faceNormal(corners, c[k].key);
+                }
+            for (int k = 0; k < 3; ++k)
+                c[k].hash = hashOf(c[k].key.values, c[k].key.values + 3);
+        }
+    }
+
+    // The corners in the order they were sent, in three passes. Most corners were sent a
+    // few triangles before, by the same strip or the one before it: the first pass links
+    // each to the latest earlier corner of the same piece with the same bits, found in a
+    // small table that stays in the cache. Only the corners left, the first of their bits
+    // here, are looked up in their piece's set in the second pass, each one's slot asked of
+    // memory some lookups ahead (the set of a large piece is far larger than the cache,
+    // and a lookup that waits for memory costs as much as all the rest). The third pass
+    // gives every corner the vertex of its link.
+    void commit(const CapturedVertex* v, size_t count) {
+        piece_.resize(count);
+        link_.resize(3 * count);
+        vertex_.resize(3 * count);
+        unlinked_.clear();
+        std::fill(window_.begin(), window_.end(), kNoCorner);
+        for (size_t t = 0; t < count; ++t) {
+            if (zero_[t]) continue;
+            piece_[t] = uint32_t(pieceFor(v[3 * t].diffuse));
+            for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
+                uint32_t& latest = window_[(corners_[c].hash >> 32) % kWindow];
+                const bool same =
+                    latest != kNoCorner && piece_[latest / 3] == piece_[t] &&
+                    std::memcmp(&corners_[latest].key, &corners_[c].key, sizeof(VertexKey)) == 0;
+                link_[c] = !same ? kNoCorner : link_[latest] == kNoCorner ? latest : link_[latest];
+                if (!same) unlinked_.push_back(uint32_t(c));
+                latest = uint32_t(c);
+            }
+        }
+        for (size_t u = 0; u < unlinked_.size(); ++u) {
+            if (u + kAhead < unlinked_.size()) {
+                const uint32_t later = unlinked_[u + kAhead];
+                vertices_[piece_[later / 3]].prefetch(corners_[later].hash);
+            }
+            const uint32_t c = unlinked_[u];
+            vertex_[c] = indexOf(piece_[c / 3], corners_[c]);
+        }
+        for (size_t t = 0; t < count; ++t) {
+            if (zero_[t]) {
+                ++mesh_.zeroAreaTriangles;
+                continue;
+            }
+            std::vector<uint32_t>& indices = mesh_.pieces[piece_[t]].indices;
+            for (size_t c = 3 * t; c < 3 * t + 3; ++c)
+                indices.push_back(vertex_[link_[c] == kNoCorner ? c : link_[c]]);
+        }
+    }
+
     // Groups the piece's triangles by their least corner (a counting sort, in arrays of the
     // piece's size rather than a hash set with a slot far off in memory for each triangle)
     // and compares the triangles of each group, which are few; keeps the first of equals.
@@ -391,19 +450,19 @@ private:
         mesh_.pieces.emplace_back();
         std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
         vertices_.emplace_back();
-        recent_.emplace_back(kRecent);
         return last_;
     }
 
-    uint32_t indexOf(size_t p, const VertexKey& key) {
+    // The corner's vertex in its piece, added if it is new.
+    uint32_t indexOf(size_t p, const Corner& corner) {
+        const VertexKey& key = corner.key;
         MeshPiece& piece = mesh_.pieces[p];
         const uint32_t next = uint32_t(piece.vertexCount());
         const auto sameBits = [&](uint32_t i) {
             return std::memcmp(&piece.positions[3 * size_t(i)], key.values, 12) == 0 &&
                    std::memcmp(&piece.normals[3 * size_t(i)], key.values + 3, 12) == 0;
         };
-        const uint32_t found =
-            vertices_[p].findOrAdd(hashOf(key.values, key.values + 3), next, sameBits);
+        const uint32_t found = vertices_[p].findOrAdd(corner.hash, next, sameBits);
         if (found != IndexSet::kNone) return found;
         piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
         piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
@@ -426,53 +485,56 @@ private:
         if (!(length > 0)) vertex.values[5] = 1;
     }
 
-    // Most corners were recorded a few triangles before, by the same strip or the one before
-    // it, with the same bits: a small table of the latest vertex of each hash of those bits,
-    // still in the cache, answers them without taking them back to model space or looking
-    // into the piece's large set.
-    struct Recorded {
-        float eye[6];                     // eyePosition and eyeNormal, as recorded
-        uint32_t index = IndexSet::kNone; // the vertex they became
-    };
-    static uint64_t recordedHash(const CapturedVertex& v) {
-        return hashOf(v.eyePosition, v.eyeNormal) >> 32;
-    }
-
     InverseCamera camera_;
     FrameMesh& mesh_;
-    size_t last_ = 0; // the piece of the latest triangle
-    static constexpr size_t kRecent = 4096;
-    std::vector<IndexSet> vertices_;            // per piece: its vertices, by position and normal
-    std::vector<std::vector<Recorded>> recent_; // per piece: the latest vertex of each hash
+    size_t last_ = 0;                // the piece of the latest triangle
+    std::vector<IndexSet> vertices_; // per piece: its vertices, by position and normal
+    const size_t threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    // What add() works with, per triangle or corner of the triangles it is given.
+    static constexpr uint32_t kNoCorner = 0xffffffffu;
+    static constexpr size_t kWindow = 4096; // buckets of the latest corners
+    static constexpr size_t kAhead = 16;    // lookups between a slot's prefetch and its use
+    std::vector<char> zero_;                // per triangle: no area
+    std::vector<uint32_t> piece_;           // per triangle: its piece
+    std::vector<Corner> corners_;           // per corner: its vertex in model space
+    std::vector<uint32_t> link_;            // per corner: the first corner here of its bits
+    std::vector<uint32_t> vertex_;          // per corner left unlinked: its vertex
+    std::vector<uint32_t> unlinked_;        // those corners, in order
+    std::vector<uint32_t> window_ = std::vector<uint32_t>(kWindow); // the latest corner per hash
 };
 
-// Records a frame in chunks, into a buffer of fixed room. Each shape the frame draws is
-// counted at the most triangles it can send (GLU sends two for each quad of a quadric's n
-// slices by n stacks or loops); before one more shape could overflow the room, the recording
-// ends, and begins again behind what the buffer holds, and once the buffer is half full its
-// triangles go to the mesh and it starts again from empty. So the driver holds a few
-// megabytes instead of 144 bytes for every triangle of the frame, the mesh is built from
-// memory the processor has just written, and the recording ends a few dozen times a frame
-// (each end waits for the driver). Whatever the frame draws past the shapes, or a shape
-// that sends more than it was counted at, may not fit: the recording then says how much
-// room its largest chunk needed.
+// Records a frame in chunks, into two buffers of fixed room taken in turns. Each shape the
+// frame draws is counted at the most triangles it can send (GLU sends two for each quad of a
+// quadric's n slices by n stacks or loops); before one more shape could overflow the room,
+// the recording ends, and begins again behind what the buffer holds. Once the buffer is
+// nearly full, its triangles go to the mesh, built on a thread of its own, while the frame
+// goes on into the other buffer. So the driver holds a few megabytes instead of 144 bytes
+// for every triangle of the frame, the mesh is built while the frame is still being drawn,
+// and the recording ends a few dozen times a frame (each end waits for the driver).
+// Whatever the frame draws past the shapes, or a shape that sends more than it was counted
+// at, may not fit: the recording then says how much room its largest chunk needed.
 class ChunkedRecording : public DrawingTarget {
 public:
     ChunkedRecording(size_t room, MeshBuilder& builder)
         : next_(DrawingTarget::current()), room_(room), builder_(builder) {
-        glGenBuffers(1, &buffer_);
-        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer_);
-        glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, GLsizeiptr(room_ * kTriangleBytes), nullptr,
-                     GL_STREAM_READ);
+        glGenBuffers(2, buffers_);
+        for (const GLuint buffer : buffers_) {
+            glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
+            glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, GLsizeiptr(room_ * kTriangleBytes), nullptr,
+                         GL_STREAM_READ);
+        }
         glGenQueries(2, queries_);
     }
     ~ChunkedRecording() {
+        if (building_.joinable()) building_.join(); // an exception is on its way out
+        unmap();
         glDeleteQueries(2, queries_);
-        glDeleteBuffers(1, &buffer_);
+        glDeleteBuffers(2, buffers_);
     }
 
     // True if every triangle fitted, and went to the builder; false if some did not, or the
-    // recorded triangles could not be read (then readable() is false).
+    // recorded triangles could not be read (then readable() is false). What the builder
+    // throws (it runs out of memory) comes out of here.
     bool record(const std::function<void()>& drawFrame) {
         begin();
         {
@@ -481,6 +543,7 @@ public:
         }
         end();
         drain();
+        finishBuilding();
         return !overflowed_ && readable_;
     }
     size_t largestChunk() const { return largestChunk_; }
@@ -518,12 +581,12 @@ private:
         pending_ += most;
         if (filled_ + pending_ + largest_ <= room_) return;
         end();
-        if (2 * filled_ > room_ || filled_ + largest_ > room_) drain();
+        if (filled_ + largest_ > room_) drain();
         begin();
     }
     void begin() {
         pending_ = 0;
-        glBindBufferRange(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer_,
+        glBindBufferRange(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffers_[current_],
                           GLintptr(filled_ * kTriangleBytes),
                           GLsizeiptr((room_ - filled_) * kTriangleBytes));
         glBeginQuery(GL_PRIMITIVES_GENERATED, queries_[0]);
@@ -541,33 +604,63 @@ private:
         overflowed_ |= written < generated;
         filled_ += written;
     }
-    // Hands what the buffer holds to the builder and empties it; after an overflow the
-    // triangles would leave a gap in the mesh, and only the counting goes on.
+    // Hands what the buffer holds to the builder, once it is done with the other one, and
+    // goes on into the other one. After an overflow the triangles would leave a gap in the
+    // mesh, and only the counting goes on.
     void drain() {
+        finishBuilding();
         if (filled_ > 0 && !overflowed_ && readable_) {
-            glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer_);
+            glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffers_[current_]);
             const auto* vertices = static_cast<const CapturedVertex*>(
                 glMapBufferRange(GL_TRANSFORM_FEEDBACK_BUFFER, 0,
                                  GLsizeiptr(filled_ * kTriangleBytes), GL_MAP_READ_BIT));
             if (vertices) {
-                for (size_t i = 0; i < filled_; ++i)
-                    builder_.add(vertices + 3 * i);
-                glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
+                mapped_ = int(current_);
+                current_ ^= 1;
+                const size_t count = filled_;
+                try {
+                    building_ = std::thread([this, vertices, count] { build(vertices, count); });
+                } catch (const std::system_error&) {
+                    build(vertices, count); // no thread to be had: here, then
+                }
             } else {
                 readable_ = false;
             }
         }
         filled_ = 0;
     }
+    void build(const CapturedVertex* vertices, size_t count) {
+        try {
+            builder_.add(vertices, count);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    // Waits for the builder and gives its buffer back to OpenGL.
+    void finishBuilding() {
+        if (building_.joinable()) building_.join();
+        unmap();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+    void unmap() {
+        if (mapped_ < 0) return;
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffers_[mapped_]);
+        glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
+        mapped_ = -1;
+    }
 
     DrawingTarget& next_; // where the steps and shapes go on to: the screen
-    const size_t room_;   // triangles the buffer holds
+    const size_t room_;   // triangles each buffer holds
     MeshBuilder& builder_;
     const size_t quadric_ = 2 * size_t(divisions()) * size_t(divisions()); // one GLU surface
     const size_t largest_ = 3 * quadric_; // the largest shape: a cylinder with both ends
-    GLuint buffer_ = 0;
+    GLuint buffers_[2] = {0, 0};
+    unsigned current_ = 0; // the buffer being recorded into
+    int mapped_ = -1;      // the buffer the builder reads, or none
+    std::thread building_;
+    std::exception_ptr failure_; // what the builder threw
     GLuint queries_[2] = {0, 0};
-    size_t filled_ = 0;  // triangles in the buffer
+    size_t filled_ = 0;  // triangles in the current buffer
     size_t pending_ = 0; // the most the shapes since the chunk began can have sent
     size_t largestChunk_ = 0;
     bool overflowed_ = false, readable_ = true;

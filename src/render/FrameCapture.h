@@ -50,6 +50,7 @@ public:
     // if the context cannot record.
     static bool capture(const std::function<void()>& drawFrame, const double camera[16],
                         FrameMesh& mesh, size_t chunkTriangles = kChunkTriangles);
-    // The room of the recording buffer: 18.9 MB, about twenty chunks of a High frame.
-    static constexpr size_t kChunkTriangles = 131072;
+    // The room of each of the two recording buffers: 9.4 MB, about twenty chunks of a High
+    // frame.
+    static constexpr size_t kChunkTriangles = 65536;
 };
