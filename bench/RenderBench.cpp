@@ -66,23 +66,25 @@ FrameMesh captureFrame() {
     double camera[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, camera);
     FrameMesh mesh;
-    if (!FrameCapture::capture([] { drawFrame(); }, camera, mesh))
-        std::exit(1);
+    if (!FrameCapture::capture([] { drawFrame(); }, camera, mesh)) std::exit(1);
     return mesh;
 }
 
 // One picture from the start of a process to its file (a PNG of the default pose, Medium),
 // beside a frame of a run: the same picture drawn, read back and saved in a process whose
 // context is running. "cold": the program with no shader cache (the driver compiles its
-// shaders again), where the program's own runs use the cache that the first one filled.
+// shaders again), where the program's own runs use the cache that the first one filled;
+// "start": a run that writes the ray file only, which starts the process and the driver and
+// makes the context but draws nothing.
 void SinglePicture(benchmark::State& state) {
     configure(Medium, Smooth, Switches::Off);
-    const std::string path = scratchFolder() + "/single.png";
+    const std::string path = scratchFolder() + "/single.png", ray = scratchFolder() + "/single.ray";
     Paired times;
     runRenderer({"--png", path}); // fills the shader cache, as any earlier run would have
     for (auto _ : state) {
         times.program(state, [&] { runRenderer({"--png", path}); });
         times.variant("cold", [&] { runRenderer({"--png", path}, true); });
+        times.variant("start", [&] { runRenderer({"--ray", ray}); });
         times.floor([&] {
             drawFrame();
             const std::vector<unsigned char> pixels = readFramePixels(kWidth, kHeight);
