@@ -63,6 +63,10 @@ void drawFrame() {
     view().drawFrame(kWidth, kHeight, false);
 }
 
+void useBenchContext() {
+    if (!scene().context->makeCurrent()) std::exit(1); // the reason is on stderr already
+}
+
 void configure(DetailLevel detail, ShadeMode style, Switches switches) {
     view();
     setDetailLevel(detail);

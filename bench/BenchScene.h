@@ -23,6 +23,8 @@ const int kWidth = kStartViewWidth, kHeight = kStartViewHeight;
 CreatureView& view();
 // One frame exactly as the view's draw() makes it, into the current context.
 void drawFrame();
+// Makes the benchmarks' context current again, after one of their own was.
+void useBenchContext();
 
 enum class Switches { Off, Dodecahedron, Fire };
 void configure(DetailLevel detail, ShadeMode style, Switches switches);

@@ -31,8 +31,8 @@ const std::vector<unsigned char>& framePicture() {
         if (!big) std::exit(1); // the reason is on stderr already
         creature.drawFrame(kFrameWidth, kFrameHeight, true);
         std::vector<unsigned char> picture = readFramePixels(kFrameWidth, kFrameHeight);
-        big.reset();
-        drawFrame(); // the benchmarks' context current again
+        big.reset(); // no context is current after it
+        useBenchContext();
         return picture;
     }();
     return pixels;

@@ -10,8 +10,10 @@ import subprocess
 import sys
 
 results = sys.argv[1]
-with open(os.path.join(results, "bench.json")) as f:
-    bench = json.load(f)
+bench = {"context": {}, "benchmarks": []}  # when a filter matched nothing, no results at all
+if os.path.exists(os.path.join(results, "bench.json")):
+    with open(os.path.join(results, "bench.json")) as f:
+        bench = json.load(f)
 ctx = bench["context"]
 rows = [b for b in bench["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
 growth_path = os.path.join(results, "growth.json")
@@ -53,11 +55,11 @@ def machine():
     except OSError:
         pass
     return [
-        f"- CPU: {cpu}, {ctx.get('num_cpus')} cores at {ctx.get('mhz_per_cpu')} MHz; memory {mem}",
+        f"- CPU: {cpu}, {ctx.get('num_cpus', '?')} cores at {ctx.get('mhz_per_cpu', '?')} MHz; memory {mem}",
         f"- Kernel: {platform.release()}; load average at the start "
         f"{', '.join(f'{x:.1f}' for x in ctx.get('load_avg', []))}",
-        f"- OpenGL: {ctx.get('gl_renderer')}, {ctx.get('gl_version')}",
-        f"- Run: {ctx.get('date')}, {ctx.get('executable')} "
+        f"- OpenGL: {ctx.get('gl_renderer', '?')}, {ctx.get('gl_version', '?')}",
+        f"- Run: {ctx.get('date', '?')}, {ctx.get('executable', '?')} "
         "",
     ]
 
@@ -158,6 +160,11 @@ def times(a, b):
     return f"{a / b:.2f}" if a is not None and b else "–"
 
 
+def num(b, key, fmt):
+    """The counter in this format, or a dash where the row has none."""
+    return format(b[key], fmt) if key in b else "–"
+
+
 def paired(b):
     return f"**{b['ratio']:.2f}** ({b['paired_ratio']:.2f})" if "paired_ratio" in b else "–"
 
@@ -208,7 +215,7 @@ if levels:
     for b in levels:
         level = int(b["name"].split("/")[1])
         mark = " (default)" if b.get("default_level") == level else ""
-        size = f"{int(b['bytes']):,}" if "bytes" in b else "–"
+        size = num(b, "bytes", ",.0f")
         share = f"{b['bytes'] / b['bmp_bytes']:.3f}" if b.get("bmp_bytes") and "bytes" in b else "–"
         out.append(f"| {level}{mark} | {cell(b, '')} | {cell(b, 'floor')} | {paired(b)} | "
                    f"{size} | {share} |")
@@ -235,7 +242,7 @@ for b in named("GltfExport"):
             "and fsync. Medians ms, ranges in parentheses.", "",
             "| glb bytes | program | capture | PNG | floor | glb ÷ PNG | glb ÷ floor (paired) |",
             "|---|---|---|---|---|---|---|",
-            f"| {int(b['bytes']):,} | {cell(b, '')} | {cell(b, 'capture')} | {cell(b, 'png')} | "
+            f"| {num(b, 'bytes', ',.0f')} | {cell(b, '')} | {cell(b, 'capture')} | {cell(b, 'png')} | "
             f"{cell(b, 'floor')} | **{times(b.get('ms'), b.get('png_ms'))}** | {paired(b)} |", ""]
     if "ms" in b and "capture_ms" in b:
         out += [f"The write beyond the recording and build (program − capture): "
@@ -262,7 +269,7 @@ if objs:
             "program ÷ floor (paired) | printf ÷ floor |",
             "|---|---|---|---|---|---|---|---|"]
     for b in objs:
-        size = f"{int(b['bytes']):,}" if "bytes" in b else "–"
+        size = num(b, "bytes", ",.0f")
         out.append(f"| {b.get('label', '')} | {size} | {cell(b, '')} | {cell(b, 'memory')} | "
                    f"{cell(b, 'printf')} | {cell(b, 'floor')} | {paired(b)} | "
                    f"{times(b.get('printf_ms'), b.get('floor_ms'))} |")
@@ -274,8 +281,8 @@ for b in named("MeshMemory"):
             "beyond that of `--quality high --png`, the median of "
             f"{int(b['iterations'])} pairs of runs, against the glb's size.", "",
             "| High PNG run | glb run above it | glb file | above ÷ file |", "|---|---|---|---|",
-            f"| {b['picture_mb']:.1f} MB | {b['above_mb']:.1f} MB | {b['file_mb']:.2f} MB | "
-            f"**{b['ratio']:.2f}** |", ""]
+            f"| {num(b, 'picture_mb', '.1f')} MB | {num(b, 'above_mb', '.1f')} MB | "
+            f"{num(b, 'file_mb', '.2f')} MB | **{num(b, 'ratio', '.2f')}** |", ""]
 
 keyed = [b for b in rows if b["name"].startswith("KeyedRun")]
 for b in keyed:
