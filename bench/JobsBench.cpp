@@ -1,6 +1,7 @@
 // Whole runs of orvane-render writing a PNG sequence of the flap, at --jobs 1, 2, 4, 8 and the
 // number of cores, in turns: each run's wall time, the processor time of the renderer and its
-// workers, the speedup over one job and how near each run comes to its CPU-time floor.
+// workers, the speedup over one job and how near each run comes to its CPU-time floor; and a
+// 1080p PNG sequence beside the same sequence as BMP.
 //
 // The floor of a run at J jobs is the CPU time of the one-job run spread evenly over the
 // processors it can use: (CPU seconds at jobs 1) ÷ min(J, cores). It counts nothing for what
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -42,6 +44,29 @@ std::vector<int> jobCounts(int cores) {
     return jobs;
 }
 
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// A picture at this size, so that the driver's shaders for it are in the cache, as any
+// earlier run would have left them.
+void warmShaderCache(int width, int height) {
+    runRenderer({"--size", sizeText(width, height), "--png", scratchFolder() + "/warm.png"});
+}
+
+// An empty folder of this name, for a run's files.
+void emptyFolder(const std::string& folder) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+}
+
+std::uintmax_t folderBytes(const std::string& folder) {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        bytes += entry.file_size();
+    return bytes;
+}
+
 // Each iteration is one round: a run at every job count, starting each round one count
 // further on, so that no count always follows the same one.
 void RenderJobs(benchmark::State& state) {
@@ -53,7 +78,7 @@ void RenderJobs(benchmark::State& state) {
     const auto arguments = [&](int count) {
         return std::vector<std::string>{"--quiet",
                                         "--size",
-                                        std::to_string(width) + "x" + std::to_string(height),
+                                        sizeText(width, height),
                                         "--jobs",
                                         std::to_string(count),
                                         "--animation",
@@ -61,8 +86,7 @@ void RenderJobs(benchmark::State& state) {
                                         "--png",
                                         folder + "/f.png"};
     };
-    runRenderer({"--size", std::to_string(width) + "x" + std::to_string(height), "--png",
-                 scratchFolder() + "/jobs-first.png"}); // fills the shader cache
+    warmShaderCache(width, height);
 
     struct Series {
         std::vector<double> wall, cpu; // seconds, one of each a round
@@ -73,8 +97,7 @@ void RenderJobs(benchmark::State& state) {
         double total = 0;
         for (size_t k = 0; k < jobs.size(); ++k) {
             const size_t i = (round + k) % jobs.size();
-            std::filesystem::remove_all(folder); // every run writes new files
-            std::filesystem::create_directories(folder);
+            emptyFolder(folder); // every run writes new files
             const double cpuBefore = childrenCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             runRenderer(arguments(jobs[i]));
@@ -113,8 +136,8 @@ void RenderJobs(benchmark::State& state) {
     state.counters["width"] = width;
     state.counters["height"] = height;
     state.counters["cores"] = cores;
-    state.SetLabel(std::to_string(frames) + " PNG frames of the flap at " + std::to_string(width) +
-                   "x" + std::to_string(height) + ", Medium");
+    state.SetLabel(std::to_string(frames) + " PNG frames of the flap at " +
+                   sizeText(width, height) + ", Medium");
 }
 BENCHMARK(RenderJobs)
     ->Args({kWidth, kHeight, 120})
@@ -123,4 +146,38 @@ BENCHMARK(RenderJobs)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kSecond);
+
+// A 1080p sequence of the flap as PNG beside the same sequence as BMP: whole runs at one job,
+// in turns, each into an empty folder. What the PNG encoding costs a sequence beyond writing
+// its pixels as they are.
+void PngSequence(benchmark::State& state) {
+    const int width = 1920, height = 1080, frames = 40;
+    const std::string png = scratchFolder() + "/sequence-png";
+    const std::string bmp = scratchFolder() + "/sequence-bmp";
+    const auto arguments = [&](const std::string& option, const std::string& path) {
+        return std::vector<std::string>{
+            "--quiet", "--size",      sizeText(width, height),           "--jobs",
+            "1",       "--animation", "0:" + std::to_string(frames - 1), option,
+            path};
+    };
+    warmShaderCache(width, height);
+    Paired times;
+    for (auto _ : state) {
+        emptyFolder(png);
+        times.program(state, [&] { runRenderer(arguments("--png", png + "/f.png")); });
+        emptyFolder(bmp);
+        times.floor([&] { runRenderer(arguments("--bmp", bmp + "/f.bmp")); });
+    }
+    times.report(state);
+    state.counters["bytes"] = double(folderBytes(png));
+    state.counters["bmp_bytes"] = double(folderBytes(bmp));
+    state.counters["frames"] = frames;
+    state.counters["width"] = width;
+    state.counters["height"] = height;
+    std::filesystem::remove_all(png);
+    std::filesystem::remove_all(bmp);
+    state.SetLabel(std::to_string(frames) + " frames of the flap at " + sizeText(width, height) +
+                   ", Medium, one job (floor: the same as BMP)");
+}
+BENCHMARK(PngSequence)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -221,6 +221,17 @@ if levels:
                    f"{size} | {share} |")
     out.append("")
 
+for b in named("PngSequence"):
+    out += ["## orvane-render: a 1080p PNG sequence beside the same sequence as BMP", "",
+            f"Whole runs of the program writing {int(b['frames'])} frames of the flap at "
+            f"{int(b['width'])} × {int(b['height'])}, Medium, one job, as PNG (the default "
+            "level) and as BMP, in turns, each into an empty folder. Medians ms, ranges in "
+            "parentheses; the bytes are the whole sequence's.", "",
+            "| PNG run | BMP run | PNG ÷ BMP (paired) | PNG bytes | BMP bytes |",
+            "|---|---|---|---|---|",
+            f"| {cell(b, '')} | {cell(b, 'floor')} | {paired(b)} | {num(b, 'bytes', ',.0f')} | "
+            f"{num(b, 'bmp_bytes', ',.0f')} |", ""]
+
 for b in named("SinglePicture"):
     out += ["## orvane-render: one picture from the start of the program to its file", "",
             "`orvane-render --png FILE`, Medium, 340 × 296, the whole run: with the shader cache "
