@@ -56,8 +56,10 @@ public:
     //   NAME_ms, NAME_min, NAME_max        a variant's ("batched", "immediate")
     //   ratio, paired_ratio                program ÷ floor: of the medians; median of pairs
     //   triangles, lines, batches          FrameBench: what one frame sends
-    //   bytes                              FileBench, PngLevel, the mesh exports: file size
+    //   bytes                              FileBench, PngLevel, the mesh exports: file size;
+    //                                      PngSequence: the sequence's
     //   bmp_bytes, default_level           PngLevel: the BMP's size; the renderer's level
+    //   bmp_bytes, frames, width, height   PngSequence: the BMP sequence's size; the run
     //   frames, rss_before, rss_after, heap_before, heap_after   LongRunBench: growth
     //   picture_mb, above_mb, file_mb      MeshMemory: peak resident sizes, the glb's size
     //   frames, width, height, cores       RenderJobs: the run, and this machine's cores
