@@ -5,6 +5,7 @@
 #include "creature/CreatureView.h"
 #include "render/HeadlessScene.h"
 #include "render/OffscreenContext.h"
+#include "support/FileContents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#ifndef ORVANE_RENDER_PATH
+#error "ORVANE_RENDER_PATH must name the orvane-render to run"
+#endif
 
 namespace bench {
 namespace {
@@ -34,12 +40,6 @@ Scene& scene() {
     return *scene;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // The series' median, least and greatest time under these names, in milliseconds.
 void putTimes(benchmark::State& state, const std::vector<double>& times, const std::string& ms,
               const std::string& least, const std::string& greatest) {
@@ -49,12 +49,22 @@ void putTimes(benchmark::State& state, const std::vector<double>& times, const s
 }
 } // namespace
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 CreatureView& view() {
     return scene().headless.view();
 }
 
 void drawFrame() {
     view().drawFrame(kWidth, kHeight, false);
+}
+
+void useBenchContext() {
+    if (!scene().context->makeCurrent()) std::exit(1); // the reason is on stderr already
 }
 
 void configure(DetailLevel detail, ShadeMode style, Switches switches) {
@@ -104,6 +114,29 @@ void Paired::report(benchmark::State& state) const {
     for (const Series& series : variants_)
         putTimes(state, series.times, series.name + "_ms", series.name + "_min",
                  series.name + "_max");
+}
+
+double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache, bool peak) {
+    const std::string peakFile = scratchFolder() + "/peak.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (coldShaderCache) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        std::vector<const char*> argv;
+        if (peak) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile.c_str()};
+        argv.push_back(ORVANE_RENDER_PATH);
+        for (const std::string& a : arguments)
+            argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        execv(argv[0], const_cast<char**>(argv.data()));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "orvane-bench: %s failed\n", ORVANE_RENDER_PATH);
+        std::exit(1);
+    }
+    return peak ? std::atof(readFile(peakFile).c_str()) * 1024 : 0;
 }
 
 void writeAndSync(const std::string& path, const std::string& bytes) {

@@ -23,6 +23,8 @@ const int kWidth = kStartViewWidth, kHeight = kStartViewHeight;
 CreatureView& view();
 // One frame exactly as the view's draw() makes it, into the current context.
 void drawFrame();
+// Makes the benchmarks' context current again, after one of their own was.
+void useBenchContext();
 
 enum class Switches { Off, Dodecahedron, Fire };
 void configure(DetailLevel detail, ShadeMode style, Switches switches);
@@ -54,8 +56,15 @@ public:
     //   NAME_ms, NAME_min, NAME_max        a variant's ("batched", "immediate")
     //   ratio, paired_ratio                program ÷ floor: of the medians; median of pairs
     //   triangles, lines, batches          FrameBench: what one frame sends
-    //   bytes                              FileBench: the file's size
+    //   bytes                              FileBench, PngLevel, the mesh exports: file size;
+    //                                      PngSequence: the sequence's
+    //   bmp_bytes, default_level           PngLevel: the BMP's size; the renderer's level
+    //   bmp_bytes, frames, width, height   PngSequence: the BMP sequence's size; the run
     //   frames, rss_before, rss_after, heap_before, heap_after   LongRunBench: growth
+    //   picture_mb, above_mb, file_mb      MeshMemory: peak resident sizes, the glb's size
+    //   frames, width, height, cores       RenderJobs: the run, and this machine's cores
+    //   jJ_wall_s, jJ_wall_min, jJ_wall_max, jJ_ms_per_frame, jJ_cpu_s, jJ_speedup,
+    //   jJ_paired_speedup, jJ_efficiency, jJ_busy   RenderJobs: each --jobs J (JobsBench.cpp)
     void report(benchmark::State& state) const;
 
 private:
@@ -72,6 +81,17 @@ private:
     std::vector<double> program_, floor_;
     std::vector<Series> variants_;
 };
+
+// The median of the series.
+double median(std::vector<double> times);
+
+// Runs the orvane-render built beside this program with these arguments and waits for it;
+// exits the benchmark if it failed. "coldShaderCache": with no shader cache (the driver
+// compiles its shaders again). With `peak`, the run goes through GNU time, which says the
+// greatest resident size the renderer reached, in bytes, the result: a child of this process
+// would count the benchmark's own memory, which it starts with until its exec.
+double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache = false,
+                   bool peak = false);
 
 // Writes `bytes` to `path` with one write, then syncs and closes: what any command that
 // saves those bytes costs at the least.

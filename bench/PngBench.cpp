@@ -31,8 +31,8 @@ const std::vector<unsigned char>& framePicture() {
         if (!big) std::exit(1); // the reason is on stderr already
         creature.drawFrame(kFrameWidth, kFrameHeight, true);
         std::vector<unsigned char> picture = readFramePixels(kFrameWidth, kFrameHeight);
-        big.reset();
-        drawFrame(); // the benchmarks' context current again
+        big.reset(); // no context is current after it
+        useBenchContext();
         return picture;
     }();
     return pixels;
@@ -64,6 +64,7 @@ void PngLevel(benchmark::State& state) {
     times.report(state);
     state.counters["bytes"] = double(readFile(png).size());
     state.counters["bmp_bytes"] = double(readFile(bmp).size());
+    state.counters["default_level"] = kPngDefaultLevel;
     state.SetLabel("level " + std::to_string(level) + ", floor: the same picture as BMP");
 }
 BENCHMARK(PngLevel)->DenseRange(0, 9)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);

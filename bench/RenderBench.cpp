@@ -25,40 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 using namespace bench;
-
-// Runs orvane-render with these arguments and waits for it; exits the benchmark if it
-// failed. With `peak`, the run goes through GNU time, which says the greatest resident size
-// the renderer reached, in bytes: a child of this process would count the benchmark's own
-// memory, which it starts with until its exec.
-double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache = false,
-                   bool peak = false) {
-    const std::string peakFile = scratchFolder() + "/peak.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (coldShaderCache) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        std::vector<const char*> argv;
-        if (peak) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile.c_str()};
-        argv.push_back(ORVANE_RENDER_PATH);
-        for (const std::string& a : arguments)
-            argv.push_back(a.c_str());
-        argv.push_back(nullptr);
-        execv(argv[0], const_cast<char**>(argv.data()));
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "orvane-bench: %s failed\n", ORVANE_RENDER_PATH);
-        std::exit(1);
-    }
-    return peak ? std::atof(readFile(peakFile).c_str()) * 1024 : 0;
-}
 
 // The mesh of the current frame, as the renderer records it.
 FrameMesh captureFrame() {

@@ -10,14 +10,19 @@ import subprocess
 import sys
 
 results = sys.argv[1]
-with open(os.path.join(results, "bench.json")) as f:
-    bench = json.load(f)
+bench = {"context": {}, "benchmarks": []}  # when a filter matched nothing, no results at all
+if os.path.exists(os.path.join(results, "bench.json")):
+    with open(os.path.join(results, "bench.json")) as f:
+        bench = json.load(f)
 ctx = bench["context"]
 rows = [b for b in bench["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
 growth_path = os.path.join(results, "growth.json")
 if os.path.exists(growth_path):
     with open(growth_path) as f:
         rows += json.load(f)["benchmarks"]
+# A benchmark that stopped with an error has none of its counters: it is named at the end.
+failed = [b for b in rows if b.get("error_occurred")]
+rows = [b for b in rows if not b.get("error_occurred")]
 
 
 def ms(v):
@@ -50,11 +55,11 @@ def machine():
     except OSError:
         pass
     return [
-        f"- CPU: {cpu}, {ctx.get('num_cpus')} cores at {ctx.get('mhz_per_cpu')} MHz; memory {mem}",
+        f"- CPU: {cpu}, {ctx.get('num_cpus', '?')} cores at {ctx.get('mhz_per_cpu', '?')} MHz; memory {mem}",
         f"- Kernel: {platform.release()}; load average at the start "
         f"{', '.join(f'{x:.1f}' for x in ctx.get('load_avg', []))}",
-        f"- OpenGL: {ctx.get('gl_renderer')}, {ctx.get('gl_version')}",
-        f"- Run: {ctx.get('date')}, {ctx.get('executable')} "
+        f"- OpenGL: {ctx.get('gl_renderer', '?')}, {ctx.get('gl_version', '?')}",
+        f"- Run: {ctx.get('date', '?')}, {ctx.get('executable', '?')} "
         "",
     ]
 
@@ -138,6 +143,157 @@ if files:
         out.append(f"| {name} {label} | {size} | {spread(b, '')} | {spread(b, 'floor')} | "
                    f"{b['ratio']:.2f} ({b['paired_ratio']:.2f}) |")
     out.append("")
+
+def named(name):
+    """The rows of one benchmark (the part of its name before any '/'), in the run's order."""
+    return [b for b in rows if b["name"].split("/")[0] == name]
+
+
+def cell(b, prefix):
+    """spread(), or a dash where the row has no such series."""
+    key = (prefix + "_ms") if prefix else "ms"
+    return spread(b, prefix) if key in b else "–"
+
+
+def times(a, b):
+    """a ÷ b of two counters, or a dash where either is missing."""
+    return f"{a / b:.2f}" if a is not None and b else "–"
+
+
+def num(b, key, fmt):
+    """The counter in this format, or a dash where the row has none."""
+    return format(b[key], fmt) if key in b else "–"
+
+
+def paired(b):
+    return f"**{b['ratio']:.2f}** ({b['paired_ratio']:.2f})" if "paired_ratio" in b else "–"
+
+
+jobs_rows = named("RenderJobs")
+if jobs_rows:
+    out += ["## orvane-render over many jobs: the flap as a PNG sequence", "",
+            "Whole runs of the program (`--animation 0:N --png DIR/f.png`, Medium) at each "
+            "`--jobs`, in turns: one round is a run at every job count, each round starting at "
+            "the next count. Medians of the rounds; the wall time's range in parentheses. CPU s: "
+            "the user and system time of the renderer and its workers (getrusage, "
+            "RUSAGE_CHILDREN). Speedup: the one-job run's wall time ÷ this one's, of the "
+            "medians, in parentheses the median of each round's own ratio.", "",
+            "Efficiency: the run's CPU-time floor ÷ its wall time, where the floor is the CPU "
+            "seconds of the one-job run ÷ min(jobs, cores): the one job's work spread evenly "
+            "over the processors it can use, with nothing for each worker's own start or its "
+            "waits. The driver draws with threads of its own, so a one-job run can take more "
+            "CPU time than wall time and its efficiency exceed 1; what counts is how it holds "
+            "as the jobs grow. Busy: the run's own CPU seconds ÷ (min(jobs, cores) × its wall "
+            "time), how much of the processors it can use it kept at work, useful or not.", ""]
+    for b in jobs_rows:
+        counts = sorted(int(k[1:-len("_wall_s")]) for k in b
+                        if k.startswith("j") and k.endswith("_wall_s"))
+        out += [f"### {int(b['width'])} × {int(b['height'])}, {int(b['frames'])} frames "
+                f"({int(b['iterations'])} rounds, {int(b['cores'])} cores)", "",
+                "| jobs | wall s | ms a frame | CPU s | speedup (paired) | efficiency | busy |",
+                "|---|---|---|---|---|---|---|"]
+        for j in counts:
+            c = lambda name: b[f"j{j}_{name}"]
+            out.append(f"| {j} | {c('wall_s'):.2f} ({c('wall_min'):.2f}–{c('wall_max'):.2f}) | "
+                       f"{ms(c('ms_per_frame'))} | {c('cpu_s'):.2f} | "
+                       f"{c('speedup'):.2f} ({c('paired_speedup'):.2f}) | "
+                       f"**{c('efficiency'):.2f}** | "
+                       + (f"{c('busy'):.2f} |" if f"j{j}_busy" in b else "– |"))
+        out.append("")
+
+levels = named("PngLevel")
+if levels:
+    bmp = levels[0].get("bmp_bytes")
+    out += ["## orvane-render's PNG levels: a 1920 × 1080 frame beside the same picture as BMP",
+            "",
+            "A real frame of the creature written as PNG at each zlib level (`--png-level`), in "
+            "turns with the same picture as BMP, each into a replacing file as the renderer "
+            "writes its frames. Medians ms, the range in parentheses"
+            + (f"; the BMP is {int(bmp):,} bytes." if bmp else "."), "",
+            "| level | PNG ms | BMP ms | PNG ÷ BMP (paired) | PNG bytes | bytes ÷ BMP's |",
+            "|---|---|---|---|---|---|"]
+    for b in levels:
+        level = int(b["name"].split("/")[1])
+        mark = " (default)" if b.get("default_level") == level else ""
+        size = num(b, "bytes", ",.0f")
+        share = f"{b['bytes'] / b['bmp_bytes']:.3f}" if b.get("bmp_bytes") and "bytes" in b else "–"
+        out.append(f"| {level}{mark} | {cell(b, '')} | {cell(b, 'floor')} | {paired(b)} | "
+                   f"{size} | {share} |")
+    out.append("")
+
+for b in named("PngSequence"):
+    out += ["## orvane-render: a 1080p PNG sequence beside the same sequence as BMP", "",
+            f"Whole runs of the program writing {int(b['frames'])} frames of the flap at "
+            f"{int(b['width'])} × {int(b['height'])}, Medium, one job, as PNG (the default "
+            "level) and as BMP, in turns, each into an empty folder. Medians ms, ranges in "
+            "parentheses; the bytes are the whole sequence's.", "",
+            "| PNG run | BMP run | PNG ÷ BMP (paired) | PNG bytes | BMP bytes |",
+            "|---|---|---|---|---|",
+            f"| {cell(b, '')} | {cell(b, 'floor')} | {paired(b)} | {num(b, 'bytes', ',.0f')} | "
+            f"{num(b, 'bmp_bytes', ',.0f')} |", ""]
+
+for b in named("SinglePicture"):
+    out += ["## orvane-render: one picture from the start of the program to its file", "",
+            "`orvane-render --png FILE`, Medium, 340 × 296, the whole run: with the shader cache "
+            "an earlier run filled, and cold (MESA_SHADER_CACHE_DISABLE: the driver compiles "
+            "its shaders again). Floor: a frame of a run, the same picture drawn, read back and "
+            "saved as PNG in a process whose context is already running. In turns; medians ms, "
+            "ranges in parentheses.", "",
+            "| program | cold | floor: a frame of a run | program ÷ floor (paired) | cold ÷ floor |",
+            "|---|---|---|---|---|",
+            f"| {cell(b, '')} | {cell(b, 'cold')} | {cell(b, 'floor')} | {paired(b)} | "
+            f"{times(b.get('cold_ms'), b.get('floor_ms'))} |", ""]
+
+for b in named("GltfExport"):
+    out += ["## orvane-render: a High glb beside a single High PNG and its floor", "",
+            "In one process, High, 340 × 296, the default pose, in turns. Program: the frame "
+            "recorded as the renderer records it, the mesh built and the glb written. Capture: "
+            "the recording and the build alone. PNG: the same frame drawn, read back and saved "
+            "as PNG. Floor: the frame drawn (to glFinish), then the glb's bytes with one write "
+            "and fsync. Medians ms, ranges in parentheses.", "",
+            "| glb bytes | program | capture | PNG | floor | glb ÷ PNG | glb ÷ floor (paired) |",
+            "|---|---|---|---|---|---|---|",
+            f"| {num(b, 'bytes', ',.0f')} | {cell(b, '')} | {cell(b, 'capture')} | {cell(b, 'png')} | "
+            f"{cell(b, 'floor')} | **{times(b.get('ms'), b.get('png_ms'))}** | {paired(b)} |", ""]
+    if "ms" in b and "capture_ms" in b:
+        out += [f"The write beyond the recording and build (program − capture): "
+                f"{ms(b['ms'] - b['capture_ms'])} ms.", ""]
+    # The build and write beyond the frame need the frame, or the write, alone beside them.
+    write = b.get("write_ms")
+    if write is None and "frame_ms" in b and "floor_ms" in b:
+        write = b["floor_ms"] - b["frame_ms"]
+    if write and "frame_ms" in b:
+        out += [f"Build and write beyond the frame ÷ the write floor, (program − frame) ÷ "
+                f"(floor − frame): **{(b['ms'] - b['frame_ms']) / write:.2f}**.", ""]
+    else:
+        out += ["Build and write beyond the frame ÷ the write floor: not measured here (it "
+                "needs the frame alone, or the write alone, timed beside the others).", ""]
+
+objs = named("ObjExport")
+if objs:
+    out += ["## orvane-render: the OBJ export beside its floor", "",
+            "The OBJ and MTL text of a recorded mesh written to disk (program), the same into a "
+            "file system in memory (/dev/shm), the same text made number by number with printf "
+            "and written with one write and fsync each, and the floor: the program's bytes "
+            "with one write and fsync each. In turns; medians ms, ranges in parentheses.", "",
+            "| detail | bytes (OBJ + MTL) | program | in memory | printf | floor | "
+            "program ÷ floor (paired) | printf ÷ floor |",
+            "|---|---|---|---|---|---|---|---|"]
+    for b in objs:
+        size = num(b, "bytes", ",.0f")
+        out.append(f"| {b.get('label', '')} | {size} | {cell(b, '')} | {cell(b, 'memory')} | "
+                   f"{cell(b, 'printf')} | {cell(b, 'floor')} | {paired(b)} | "
+                   f"{times(b.get('printf_ms'), b.get('floor_ms'))} |")
+    out.append("")
+
+for b in named("MeshMemory"):
+    out += ["## orvane-render: the memory of a High glb run", "",
+            "The greatest resident size (GNU time) of `orvane-render --quality high --gltf` "
+            "beyond that of `--quality high --png`, the median of "
+            f"{int(b['iterations'])} pairs of runs, against the glb's size.", "",
+            "| High PNG run | glb run above it | glb file | above ÷ file |", "|---|---|---|---|",
+            f"| {num(b, 'picture_mb', '.1f')} MB | {num(b, 'above_mb', '.1f')} MB | "
+            f"{num(b, 'file_mb', '.2f')} MB | **{num(b, 'ratio', '.2f')}** |", ""]
 
 keyed = [b for b in rows if b["name"].startswith("KeyedRun")]
 for b in keyed:
@@ -223,6 +379,12 @@ if os.path.exists(timer):
         parts = line.split()
         if len(parts) == 5:
             out.append(f"| Fl::{parts[0]} | {parts[1]} | {parts[2]} | {parts[3]} | {parts[4]} |")
+    out.append("")
+
+if failed:
+    out += ["## Benchmarks that failed", "", "| benchmark | error |", "|---|---|"]
+    for b in failed:
+        out.append(f"| {b['name']} | {b.get('error_message', '')} |")
     out.append("")
 
 print("\n".join(out))
