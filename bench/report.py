@@ -133,15 +133,21 @@ files = [b for b in rows if b["name"].split("/")[0] in
          ("RayExport", "SaveBmp", "LoadBmp", "Snapshot", "SavePositionFile", "OpenPositionFile")]
 if files:
     out += ["## File commands beside their floor", "",
-            "Floor: the same bytes with one write and fsync (for reading: one read).", "",
-            "| command | bytes | program ms | floor ms | program ÷ floor (paired) |",
-            "|---|---|---|---|---|"]
+            "Floor: the same bytes with one write and fsync (for reading: one read into a "
+            "buffer the process has read into before). Fresh read: the same read into memory "
+            "the process has not touched yet, as a loaded image's new buffer is, which adds "
+            "that memory's page faults.", "",
+            "| command | bytes | program ms | floor ms | program ÷ floor (paired) | "
+            "fresh read ms | program ÷ fresh read |",
+            "|---|---|---|---|---|---|---|"]
     for b in files:
         name = b["name"].split("/")[0]
         label = b.get("label", "")
         size = f"{int(b['bytes']):,}" if b.get("bytes") else ""
+        fresh = (f"{spread(b, 'fresh')} | {b['ms'] / b['fresh_ms']:.2f}" if "fresh_ms" in b
+                 else "– | –")
         out.append(f"| {name} {label} | {size} | {spread(b, '')} | {spread(b, 'floor')} | "
-                   f"{b['ratio']:.2f} ({b['paired_ratio']:.2f}) |")
+                   f"{b['ratio']:.2f} ({b['paired_ratio']:.2f}) | {fresh} |")
     out.append("")
 
 def named(name):
@@ -236,24 +242,29 @@ for b in named("SinglePicture"):
     out += ["## orvane-render: one picture from the start of the program to its file", "",
             "`orvane-render --png FILE`, Medium, 340 × 296, the whole run: with the shader cache "
             "an earlier run filled, and cold (MESA_SHADER_CACHE_DISABLE: the driver compiles "
-            "its shaders again). Floor: a frame of a run, the same picture drawn, read back and "
-            "saved as PNG in a process whose context is already running. In turns; medians ms, "
-            "ranges in parentheses.", "",
-            "| program | cold | floor: a frame of a run | program ÷ floor (paired) | cold ÷ floor |",
-            "|---|---|---|---|---|",
-            f"| {cell(b, '')} | {cell(b, 'cold')} | {cell(b, 'floor')} | {paired(b)} | "
-            f"{times(b.get('cold_ms'), b.get('floor_ms'))} |", ""]
+            "its shaders again). Start: `orvane-render --ray FILE`, which starts the process "
+            "and the driver and makes the context, and draws nothing. Floor: a frame of a run, "
+            "the same picture drawn, read back and saved as PNG in a process whose context is "
+            "already running. In turns; medians ms, ranges in parentheses.", "",
+            "| program | cold | start | floor: a frame of a run | program ÷ floor (paired) | "
+            "cold ÷ floor |",
+            "|---|---|---|---|---|---|",
+            f"| {cell(b, '')} | {cell(b, 'cold')} | {cell(b, 'start')} | {cell(b, 'floor')} | "
+            f"{paired(b)} | {times(b.get('cold_ms'), b.get('floor_ms'))} |", ""]
 
 for b in named("GltfExport"):
     out += ["## orvane-render: a High glb beside a single High PNG and its floor", "",
             "In one process, High, 340 × 296, the default pose, in turns. Program: the frame "
             "recorded as the renderer records it, the mesh built and the glb written. Capture: "
-            "the recording and the build alone. PNG: the same frame drawn, read back and saved "
+            "the recording and the build alone. Frame: the frame the mesh is recorded from, "
+            "drawn to glFinish. PNG: the same frame drawn, read back and saved "
             "as PNG. Floor: the frame drawn (to glFinish), then the glb's bytes with one write "
             "and fsync. Medians ms, ranges in parentheses.", "",
-            "| glb bytes | program | capture | PNG | floor | glb ÷ PNG | glb ÷ floor (paired) |",
-            "|---|---|---|---|---|---|---|",
-            f"| {num(b, 'bytes', ',.0f')} | {cell(b, '')} | {cell(b, 'capture')} | {cell(b, 'png')} | "
+            "| glb bytes | program | capture | frame | PNG | floor | glb ÷ PNG | "
+            "glb ÷ floor (paired) |",
+            "|---|---|---|---|---|---|---|---|",
+            f"| {num(b, 'bytes', ',.0f')} | {cell(b, '')} | {cell(b, 'capture')} | "
+            f"{cell(b, 'frame')} | {cell(b, 'png')} | "
             f"{cell(b, 'floor')} | **{times(b.get('ms'), b.get('png_ms'))}** | {paired(b)} |", ""]
     if "ms" in b and "capture_ms" in b:
         out += [f"The write beyond the recording and build (program − capture): "
