@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,23 +117,31 @@ void Paired::report(benchmark::State& state) const {
                  series.name + "_max");
 }
 
-double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache, bool peak) {
-    const std::string peakFile = scratchFolder() + "/peak.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (coldShaderCache) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        std::vector<const char*> argv;
-        if (peak) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile.c_str()};
-        argv.push_back(ORVANE_RENDER_PATH);
-        for (const std::string& a : arguments)
-            argv.push_back(a.c_str());
-        argv.push_back(nullptr);
-        execv(argv[0], const_cast<char**>(argv.data()));
-        _exit(127);
-    }
+bool renderWith(const std::vector<std::string>& arguments, bool coldShaderCache,
+                const std::string& peakFile) {
+    std::vector<const char*> argv;
+    if (!peakFile.empty()) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile.c_str()};
+    argv.push_back(ORVANE_RENDER_PATH);
+    for (const std::string& a : arguments)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    std::vector<const char*> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    if (coldShaderCache) env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    env.push_back(nullptr);
+    // posix_spawn, not fork: a fork copies the page tables of this process, which holds the
+    // floors of every benchmark before, and that took tens of milliseconds a run.
+    pid_t child = 0;
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    return posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()),
+                       const_cast<char**>(env.data())) == 0 &&
+           waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache, bool peak) {
+    const std::string peakFile = peak ? scratchFolder() + "/peak.txt" : "";
+    if (!renderWith(arguments, coldShaderCache, peakFile)) {
         std::fprintf(stderr, "orvane-bench: %s failed\n", ORVANE_RENDER_PATH);
         std::exit(1);
     }

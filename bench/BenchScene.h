@@ -86,10 +86,13 @@ private:
 double median(std::vector<double> times);
 
 // Runs the orvane-render built beside this program with these arguments and waits for it;
-// exits the benchmark if it failed. "coldShaderCache": with no shader cache (the driver
-// compiles its shaders again). With `peak`, the run goes through GNU time, which says the
-// greatest resident size the renderer reached, in bytes, the result: a child of this process
-// would count the benchmark's own memory, which it starts with until its exec.
+// true if it ended with status 0. "coldShaderCache": with no shader cache (the driver
+// compiles its shaders again). With a peakFile, the run goes through GNU time, which writes
+// there the greatest resident size the renderer reached, in KiB.
+bool renderWith(const std::vector<std::string>& arguments, bool coldShaderCache = false,
+                const std::string& peakFile = "");
+// The same, but it exits the benchmark if the run failed; with `peak`, it returns that
+// greatest resident size, in bytes.
 double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache = false,
                    bool peak = false);
 

@@ -14,32 +14,10 @@
 
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-#ifndef ORVANE_RENDER_PATH
-#error "ORVANE_RENDER_PATH must name the built orvane-render"
-#endif
 
 namespace {
 using namespace bench;
-
-bool render(std::vector<std::string> args) {
-    args.insert(args.begin(), ORVANE_RENDER_PATH);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
 
 void KeyedRun(benchmark::State& state) {
     const std::string folder = scratchFolder() + "/keys";
@@ -61,8 +39,8 @@ void KeyedRun(benchmark::State& state) {
     Paired times;
     bool ran = true;
     for (auto _ : state) {
-        times.program(state, [&] { ran = render(keyed) && ran; });
-        times.floor([&] { ran = render(plain) && ran; });
+        times.program(state, [&] { ran = renderWith(keyed) && ran; });
+        times.floor([&] { ran = renderWith(plain) && ran; });
     }
     if (!ran) return state.SkipWithError("orvane-render failed");
     for (int frame = 0; frame <= 200; frame += 1) {
