@@ -6,6 +6,8 @@
 #include "render/GltfFile.h"
 #include "render/HeadlessScene.h"
 #include "render/MeshScene.h"
+#include "render/ObjFile.h"
+#include "support/FileContents.h"
 #include "support/MeshFiles.h"
 #include "viewing/OrbitCamera.h"
 
@@ -221,6 +223,42 @@ TEST_F(FrameCaptureScene, DrawsTheFrameAgainOnlyWhenAChunkDidNotFit) {
         EXPECT_TRUE(trianglesOf(mesh) == trianglesOf(reference));
         EXPECT_EQ(mesh.zeroAreaTriangles, reference.zeroAreaTriangles);
         EXPECT_EQ(mesh.duplicateTriangles, reference.duplicateTriangles);
+    }
+}
+
+// The bytes of the mesh files, as digests: what a change to the recording or the build
+// must leave alone (the order of the vertices and triangles, which are shared and which
+// dropped). A new driver may record other bits, as it may draw other pixels; then look at
+// the mesh and take its digests anew.
+TEST_F(FrameCaptureScene, MeshFilesKeepTheirBytes) {
+    const auto digest = [](const std::string& bytes) { // FNV-1a, 64 bits
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const unsigned char c : bytes)
+            h = (h ^ c) * 0x100000001b3ull;
+        return h;
+    };
+    struct Case {
+        const char* name;
+        DetailLevel level;
+        double fire, animation;
+        uint64_t glb, obj, mtl;
+    };
+    const Case cases[] = {{"high", High, 0, 0, 11414105714320874025ull, 2995562011354542852ull,
+                           9151763590766029033ull},
+                          {"low-fire", Low, 1, 50, 8396384462441440600ull, 4414750993001841725ull,
+                           14937976878227519865ull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setDetailLevel(c.level);
+        write(control::FireSwitch, c.fire);
+        write(control::Animation, c.animation);
+        const FrameMesh mesh = capture();
+        const std::string glb = folder.path("mesh.glb"), obj = folder.path("mesh.obj");
+        ASSERT_TRUE(saveGltf(glb.c_str(), mesh, "mesh"));
+        ASSERT_TRUE(saveObj(obj.c_str(), mesh, "mesh"));
+        EXPECT_EQ(digest(readFile(glb)), c.glb);
+        EXPECT_EQ(digest(readFile(obj)), c.obj);
+        EXPECT_EQ(digest(readFile(mtlPathFor(obj))), c.mtl);
     }
 }
 
