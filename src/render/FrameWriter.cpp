@@ -1,5 +1,6 @@
 #include "render/FrameWriter.h"
 
+#include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 #include "render/Batch.h"
 #include "render/FrameCapture.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -187,20 +189,31 @@ bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame,
     // place: a failure of one leaves every other as it was.
     std::vector<std::unique_ptr<OpenOutput>> outputs;
     std::vector<const OutputFormat*> formats;
+    std::vector<std::string> names;
     for (const OutputFormat& format : outputFormats()) {
         const std::string& path = options.*format.path;
         if (path.empty()) continue;
         outputs.emplace_back(new OpenOutput());
         formats.push_back(&format);
-        if (!outputs.back()->open(outputFileName(options, path, frame),
+        names.push_back(outputFileName(options, path, frame));
+        if (!outputs.back()->open(names.back(),
                                   format.companionPath
                                       ? outputFileName(options, format.companionPath(path), frame)
                                       : std::string()))
             return false;
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
-        const FrameContent* content = sources.with(formats[i]->source);
-        if (!content || !formats[i]->write(*content, outputs[i]->streams)) return false;
+        // A mesh is recorded, built and written in memory of its own, several times a
+        // picture's: running out of it there is this output's failure, not the drawing's.
+        try {
+            const FrameContent* content = sources.with(formats[i]->source);
+            if (!content || !formats[i]->write(*content, outputs[i]->streams)) return false;
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "Error: out of memory making %s\n",
+                         names[i] == kStandardOutputName ? "the standard output"
+                                                         : escapedText(names[i]).c_str());
+            return false;
+        }
     }
     for (std::unique_ptr<OpenOutput>& output : outputs)
         if (!output->finish()) return false;
