@@ -32,15 +32,6 @@
 
 namespace {
 
-// In the sanitizer build the program keeps freed blocks aside for a while to catch late
-// uses, so its resident memory says nothing about leaks; LeakSanitizer checks them at exit
-// instead, and a leak report would show on stderr and in the exit status.
-#if defined(ORVANE_ASAN) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
-
 using Keys = std::vector<std::string>;
 
 // Keys that move through an open menu or mean nothing to one.
@@ -431,6 +422,9 @@ TEST(EventStorm, ProgramSurvivesAnswersAndEndsNormally) {
     modeler.clickControl("Tail");
     modeler.waitForMain(wholeMain, showsRows(1), "one revealed control");
 
+    // In the sanitizer build the program keeps freed blocks aside for a while to catch late
+    // uses, so its resident memory says nothing about leaks; LeakSanitizer checks them at exit
+    // instead, and a leak report would show on stderr and in the exit status.
     if (!kSanitizerBuild) {
         // Memory that grows with the events grows in both halves. A frame drawn while
         // llvmpipe's threads lag behind (a loaded machine) can leave the heap's high-water

@@ -31,14 +31,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-// The address sanitizer starts by reserving terabytes for its shadow memory, which no limit
-// on the address space or the heap allows: the renderer of that build cannot run under one.
-#if defined(ORVANE_ASAN) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
-
 void earlier(const std::string& path) {
     writeFile(path, "earlier");
 }
@@ -427,6 +419,9 @@ TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
     const RenderRun allRun = runRenderer(all.args, TempDir("orvane-render-memory").path());
     EXPECT_NE(allRun.err.find(" of memory for its pictures; the limit is "), std::string::npos)
         << allRun.err;
+    // The address sanitizer starts by reserving terabytes for its shadow memory, which no
+    // limit on the address space or the heap allows: the renderer of that build cannot run
+    // under one.
     if (kSanitizerBuild) GTEST_SKIP() << "no limit on the address space or the heap";
 
     const RenderFailure cases[] = {

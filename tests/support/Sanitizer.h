@@ -7,3 +7,10 @@
 #define ORVANE_ASAN 1
 #endif
 #endif
+
+// True when the programs under test are built with an address sanitizer, clang's or gcc's.
+#if defined(ORVANE_ASAN) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
