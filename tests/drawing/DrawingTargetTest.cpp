@@ -27,12 +27,7 @@ public:
         multiply({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1});
     }
     void rotate(double degrees, double x, double y, double z) override {
-        const double length = std::sqrt(x * x + y * y + z * z);
-        x /= length, y /= length, z /= length;
-        const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a), t = 1 - c;
-        multiply({t * x * x + c, t * x * y + s * z, t * x * z - s * y, 0, t * x * y - s * z,
-                  t * y * y + c, t * y * z + s * x, 0, t * x * z + s * y, t * y * z - s * x,
-                  t * z * z + c, 0, 0, 0, 0, 1});
+        multiply(rotation(degrees, x, y, z));
     }
     void scale(double x, double y, double z) override {
         multiply({x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1});

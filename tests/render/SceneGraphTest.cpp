@@ -4,35 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <functional>
 
 namespace {
 using Matrix = ColumnMatrix;
 
 const Matrix kIdentity = kIdentityMatrix;
-
-Matrix rotation(double degrees, double x, double y, double z) {
-    const double length = std::sqrt(x * x + y * y + z * z);
-    x /= length, y /= length, z /= length;
-    const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a), t = 1 - c;
-    return {t * x * x + c,
-            t * x * y + s * z,
-            t * x * z - s * y,
-            0,
-            t * x * y - s * z,
-            t * y * y + c,
-            t * y * z + s * x,
-            0,
-            t * x * z + s * y,
-            t * y * z - s * x,
-            t * z * z + c,
-            0,
-            0,
-            0,
-            0,
-            1};
-}
 
 // The matrices of glTranslated, glRotated and glScaled, multiplied as OpenGL does, for
 // every shape: what the screen would place each at.
@@ -59,26 +36,12 @@ public:
     std::vector<Matrix> placed;
 };
 
-Matrix fromNode(const SceneNode& n) {
-    const double x = n.rotation[0], y = n.rotation[1], z = n.rotation[2], w = n.rotation[3];
-    const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + z * w),     2 * (x * z - y * w),
-                         2 * (x * y - z * w),     1 - 2 * (x * x + z * z), 2 * (y * z + x * w),
-                         2 * (x * z + y * w),     2 * (y * z - x * w),     1 - 2 * (x * x + y * y)};
-    Matrix m{};
-    for (int c = 0; c < 3; ++c)
-        for (int row = 0; row < 3; ++row)
-            m[c * 4 + row] = r[c * 3 + row] * n.scale[c];
-    for (int row = 0; row < 3; ++row)
-        m[12 + row] = n.translation[row];
-    m[15] = 1;
-    return m;
-}
-
 // The shapes' matrices from the tree: every node's translation, rotation and scale down
 // the path, in drawing order.
 void collect(const SceneFrame& frame, size_t node, const Matrix& parent,
              std::vector<Matrix>& placed) {
-    const Matrix world = multiply(parent, fromNode(frame.nodes[node]));
+    const SceneNode& n = frame.nodes[node];
+    const Matrix world = multiply(parent, fromTrs(n.translation, n.rotation, n.scale));
     if (frame.nodes[node].mesh != SceneNode::kNoMesh) placed.push_back(world);
     for (const size_t child : frame.nodes[node].children)
         collect(frame, child, world, placed);

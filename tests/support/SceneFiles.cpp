@@ -29,22 +29,6 @@ std::array<std::uint32_t, 18> cornersKey(const MeshTriangle& triangle) {
     return key;
 }
 
-Matrix fromTrs(const double t[3], const double q[4], const double s[3]) {
-    const double x = q[0], y = q[1], z = q[2], w = q[3];
-    const double rot[9] = {
-        1 - 2 * (y * y + z * z), 2 * (x * y + z * w),     2 * (x * z - y * w),
-        2 * (x * y - z * w),     1 - 2 * (x * x + z * z), 2 * (y * z + x * w),
-        2 * (x * z + y * w),     2 * (y * z - x * w),     1 - 2 * (x * x + y * y)};
-    Matrix m{};
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
-            m[c * 4 + r] = rot[c * 3 + r] * s[c];
-    for (int r = 0; r < 3; ++r)
-        m[12 + r] = t[r];
-    m[15] = 1;
-    return m;
-}
-
 // The value of one channel at `seconds`, as glTF defines its interpolation.
 void evaluate(const std::vector<float>& times, const std::vector<float>& values, int width,
               bool step, bool rotation, float seconds, double* out) {
