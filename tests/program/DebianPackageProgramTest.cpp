@@ -23,10 +23,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-bool succeeded(const CommandResult& result) {
-    return !result.timedOut && result.status.exited && result.status.code == 0;
-}
-
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -60,7 +56,7 @@ std::string packageOfFile(const std::string& path) {
     const std::string other = path.rfind("/usr/", 0) == 0 ? path.substr(4) : "/usr" + path;
     for (const std::string& candidate : {path, other}) {
         const CommandResult owner = runCommand({"dpkg", "-S", candidate}, {});
-        if (succeeded(owner)) {
+        if (owner.succeeded()) {
             const std::string first = linesOf(owner.output).at(0);
             return first.substr(0, first.find_first_of(":"));
         }
@@ -98,7 +94,7 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
         runCommand({ORVANE_CPACK, "-G", "DEB", "--config",
                     std::string(ORVANE_BUILD_DIR) + "/CPackConfig.cmake", "-B", packages.path()},
                    {}, 120);
-    ASSERT_TRUE(succeeded(made)) << made.output;
+    ASSERT_TRUE(made.succeeded()) << made.output;
     std::vector<fs::path> debs;
     for (const fs::directory_entry& entry : fs::directory_iterator(packages.path()))
         if (entry.path().extension() == ".deb") debs.push_back(entry.path());
@@ -109,12 +105,12 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     // lintian finds neither errors nor warnings (the package overrides the one warning that
     // only an upload to Debian's archive could answer).
     const CommandResult lint = runCommand({"lintian", "--fail-on", "error,warning", deb}, {}, 120);
-    EXPECT_TRUE(succeeded(lint)) << lint.output;
+    EXPECT_TRUE(lint.succeeded()) << lint.output;
     std::cout << lint.output;
 
     const CommandResult fields =
         runCommand({"dpkg-deb", "-f", deb, "Package", "Section", "Maintainer", "Depends"}, {});
-    ASSERT_TRUE(succeeded(fields)) << fields.output;
+    ASSERT_TRUE(fields.succeeded()) << fields.output;
     EXPECT_NE(fields.output.find("Package: orvane-modeler\n"), std::string::npos) << fields.output;
     EXPECT_NE(fields.output.find("Section: graphics\n"), std::string::npos) << fields.output;
     const std::string depends = fields.output.substr(fields.output.find("Depends: ") + 9);
@@ -126,7 +122,7 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     // renderer draws.
     TempDir root("orvane-deb-root");
     const CommandResult unpacked = runCommand({"dpkg-deb", "-x", deb, root.path()}, {});
-    ASSERT_TRUE(succeeded(unpacked)) << unpacked.output;
+    ASSERT_TRUE(unpacked.succeeded()) << unpacked.output;
     for (const char* program : {"usr/bin/orvane-modeler", "usr/bin/orvane-render"}) {
         const auto libraries = neededLibraries(root.path(program));
         for (const auto& [soname, path] : libraries) {
@@ -148,11 +144,11 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
                                               root.path("usr/share/orvane-modeler/poses/dance.pos"),
                                               "--size", "40x30", "--png", work.path("dance.png")},
                                              {});
-    EXPECT_TRUE(succeeded(picture)) << picture.output;
+    EXPECT_TRUE(picture.succeeded()) << picture.output;
     std::string error;
     EXPECT_TRUE(readPng(work.path("dance.png"), error)) << error;
 
     // dpkg finds every dependency here and would install it (nothing is changed).
     const CommandResult dryRun = runCommand({"dpkg", "--dry-run", "-i", deb}, {}, 60);
-    EXPECT_TRUE(succeeded(dryRun)) << dryRun.output;
+    EXPECT_TRUE(dryRun.succeeded()) << dryRun.output;
 }

@@ -138,10 +138,6 @@ private:
     int count_ = 0;
 };
 
-bool succeeded(const CommandResult& result) {
-    return !result.timedOut && result.status.exited && result.status.code == 0;
-}
-
 // Each frame's delay in hundredths of a second, as ImageMagick reads the GIF.
 std::vector<int> gifDelays(const std::string& path) {
     const CommandResult shown = runCommand({"identify", "-format", "%T ", path}, {}, 60);
@@ -180,7 +176,7 @@ TEST(Docs, EveryShellCommandRunsAsWritten) {
             if (line.rfind("cmake --install ", 0) == 0) install = line;
         ASSERT_FALSE(install.empty()) << place(block);
         const CommandResult result = docs.run(install + "\n");
-        ASSERT_TRUE(succeeded(result)) << place(block) << ": " << install << "\n" << result.output;
+        ASSERT_TRUE(result.succeeded()) << place(block) << ": " << install << "\n" << result.output;
         ASSERT_TRUE(fs::exists(docs.home.path(".local/bin/orvane-render")));
     }
 
@@ -200,15 +196,15 @@ TEST(Docs, EveryShellCommandRunsAsWritten) {
                 const CommandResult result =
                     docs.run("bash fly.sbatch\n", {"SLURM_ARRAY_TASK_ID=" + std::to_string(task),
                                                    "SLURM_ARRAY_TASK_COUNT=4"});
-                EXPECT_TRUE(succeeded(result)) << place(block) << ", task " << task << ":\n"
-                                               << block.text << result.output;
+                EXPECT_TRUE(result.succeeded()) << place(block) << ", task " << task << ":\n"
+                                                << block.text << result.output;
             }
         } else if (!special) {
             const CommandResult result = docs.run(block.text);
-            EXPECT_TRUE(succeeded(result)) << place(block) << ": " << result.status.describe()
-                                           << (result.timedOut ? ", timed out" : "") << "\n"
-                                           << block.text << "--- output:\n"
-                                           << result.output;
+            EXPECT_TRUE(result.succeeded()) << place(block) << ": " << result.status.describe()
+                                            << (result.timedOut ? ", timed out" : "") << "\n"
+                                            << block.text << "--- output:\n"
+                                            << result.output;
         }
     }
 

@@ -45,7 +45,7 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
     TempDir prefix("orvane-install");
     const CommandResult install = runCommand(
         {ORVANE_CMAKE, "--install", ORVANE_BUILD_DIR, "--prefix", prefix.path()}, {}, 60);
-    ASSERT_TRUE(install.status.exited && install.status.code == 0) << install.output;
+    ASSERT_TRUE(install.succeeded()) << install.output;
 
     const std::vector<std::string> expected = {
         "bin",
@@ -113,10 +113,10 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
     // The installed renderer is a working one, and it is the version of the manual page.
     TempDir work("orvane-install-run");
     const CommandResult version = runCommand({prefix.path("bin/orvane-render"), "--version"}, {});
-    ASSERT_TRUE(version.status.exited && version.status.code == 0) << version.output;
+    ASSERT_TRUE(version.succeeded()) << version.output;
     const CommandResult picture = runCommand(
         {prefix.path("bin/orvane-render"), "--size", "20x10", "--png", work.path("p.png")}, {});
-    EXPECT_TRUE(picture.status.exited && picture.status.code == 0) << picture.output;
+    EXPECT_TRUE(picture.succeeded()) << picture.output;
     std::string error;
     EXPECT_TRUE(readPng(work.path("p.png"), error)) << error;
     // The installed example renders where it is, its keys' paths taken from its folder.
@@ -125,12 +125,12 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
                     prefix.path("share/orvane-modeler/examples/walk/keys.txt"), "--size", "20x10",
                     "--quality", "poor", "--animation", "10:14:4", "--png", work.path("w.png")},
                    {});
-    EXPECT_TRUE(walk.status.exited && walk.status.code == 0) << walk.output;
+    EXPECT_TRUE(walk.succeeded()) << walk.output;
     EXPECT_TRUE(readPng(work.path("w-0001.png"), error)) << error;
 
     const CommandResult unpacked =
         runCommand({"gzip", "-dc", prefix.path("share/man/man1/orvane-render.1.gz")}, {});
-    ASSERT_TRUE(unpacked.status.exited && unpacked.status.code == 0) << unpacked.output;
+    ASSERT_TRUE(unpacked.succeeded()) << unpacked.output;
     const std::string& manual = unpacked.output;
     EXPECT_EQ(manual.rfind(".TH ORVANE\\-RENDER 1 \"\" \"", 0), 0u) << manual.substr(0, 80);
     std::string versionLine = version.output.substr(0, version.output.find('\n'));

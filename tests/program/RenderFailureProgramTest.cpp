@@ -275,7 +275,7 @@ TEST(RenderFailure, TheStandardOutputHoldsTheFilesAlone) {
         runCommand({"ffmpeg", "-v", "error", "-f", "image2pipe", "-c:v", "png", "-i",
                     folder.path("stream"), "-f", "framemd5", "-"},
                    {}, 60);
-    ASSERT_TRUE(decoded.status.exited && decoded.status.code == 0) << decoded.output;
+    ASSERT_TRUE(decoded.succeeded()) << decoded.output;
     int decodedFrames = 0;
     std::istringstream lines(decoded.output);
     for (std::string line; std::getline(lines, line);)

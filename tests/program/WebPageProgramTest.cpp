@@ -146,7 +146,7 @@ TEST(WebPageBuild, WithoutTheNpmPackagesSaysSo) {
         runCommand({ORVANE_CMAKE, "-S", std::string(ORVANE_TESTS_DIR) + "/..", "-B", tree.path(),
                     "-G", "Ninja", "-DBUILD_TESTING=OFF", "-DORVANE_BENCHMARKS=OFF"},
                    {"PATH=/usr/bin:/bin"}, 120);
-    ASSERT_TRUE(configure.status.exited && configure.status.code == 0) << configure.output;
+    ASSERT_TRUE(configure.succeeded()) << configure.output;
     EXPECT_NE(configure.output.find("orvane-render will refuse --html (scripts/setup.sh installs "
                                     "them)"),
               std::string::npos)
@@ -154,7 +154,7 @@ TEST(WebPageBuild, WithoutTheNpmPackagesSaysSo) {
     const CommandResult build =
         runCommand({ORVANE_CMAKE, "--build", tree.path(), "--target", "orvane-render", "--", "-j2"},
                    {"PATH=/usr/bin:/bin"}, 240);
-    ASSERT_TRUE(build.status.exited && build.status.code == 0) << build.output;
+    ASSERT_TRUE(build.succeeded()) << build.output;
 
     TempDir work("orvane-bare-run");
     const CommandResult run =

@@ -34,8 +34,7 @@ PageVisit visitPage(const std::string& path, int width, int height, const std::s
     std::string error;
     const std::optional<Image> picture = readPng(shot, error);
     if (picture) visit.picture = *picture;
-    visit.ran = done && !result.timedOut && result.status.exited && result.status.code == 0 &&
-                picture.has_value();
+    visit.ran = done && result.succeeded() && picture.has_value();
     if (!picture) visit.log += "\nno screenshot: " + error;
     return visit;
 }

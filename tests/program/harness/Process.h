@@ -52,6 +52,7 @@ struct CommandResult {
     ExitStatus status;
     bool timedOut = false;
     std::string output; // stdout and stderr together
+    bool succeeded() const { return !timedOut && status.exited && status.code == 0; }
 };
 
 // Runs a helper command to its end (killing it after timeoutSeconds), capturing its output.
