@@ -49,12 +49,6 @@ bool sendToParent(const WorkerPipes& pipes, const char* bytes, std::size_t size)
     return n == 1 && answer == '+';
 }
 
-bool needsPicture(const RenderOptions& options) {
-    for (const OutputFormat& format : outputFormats())
-        if (format.source == OutputSource::Picture && !(options.*format.path).empty()) return true;
-    return false;
-}
-
 // Renders the frames in this process, in a context of its own; calls done() after each.
 template <typename Done>
 Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
@@ -62,7 +56,7 @@ Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
     // The ray pass and the mesh depend on the picture's size only through the projection,
     // which the frame sets from the size it is given: without a picture the surface is a
     // pixel, not a picture's worth of memory.
-    const bool picture = needsPicture(options);
+    const bool picture = asksFor(options, OutputSource::Picture);
     std::unique_ptr<OffscreenContext> gl =
         OffscreenContext::create(picture ? options.width : 1, picture ? options.height : 1);
     if (!gl) return Outcome::Failed;
