@@ -95,24 +95,20 @@ void endOnAbort(int) {
     _exit(1);
 }
 
-// Worker `w` of `workers` in its child process: renders every `workers`-th frame from the
-// w-th on, telling of each frame done and of its failure through its pipes, with its
-// stderr (and stdout, which only the parent's files may use) going to `errors`. Exits 0
-// when all are written, 1 on a failure and 3 when stopped by a signal.
+// A worker in its child process: renders its frames, telling of each frame done and of its
+// failure through its pipes, with its stderr (and stdout, which only the parent's files may
+// use) going to `errors`. Exits 0 when all are written, 1 on a failure and 3 when stopped
+// by a signal.
 [[noreturn]] void runWorker(HeadlessScene& scene, const RenderOptions& options,
-                            const std::vector<int>& frames, int w, int workers,
-                            const WorkerPipes& pipes, int errors) {
+                            const std::vector<int>& frames, const WorkerPipes& pipes, int errors) {
     dup2(errors, STDERR_FILENO);
     dup2(errors, STDOUT_FILENO);
     close(errors);
     std::set_terminate(endOnTerminate);
     std::signal(SIGABRT, endOnAbort);
-    std::vector<int> mine;
-    for (size_t i = w; i < frames.size(); i += workers)
-        mine.push_back(frames[i]);
     Outcome outcome = Outcome::Failed;
     try {
-        outcome = renderFrames(scene, options, mine, pipes, [&] {
+        outcome = renderFrames(scene, options, frames, pipes, [&] {
             const char done = '+';
             (void)!write(pipes.channel, &done, 1);
         });
@@ -149,12 +145,12 @@ std::string framesText(const std::vector<int>& frames, int step) {
 // The parent's view of one worker.
 struct Worker {
     pid_t pid = -1;
-    int channel = -1; // its '+' and '!'; -1 once it has ended
-    int data = -1;    // its frames' standard output; -1 without, or once closed
-    int reply = -1;   // the answers to them
-    std::vector<int> frames;
-    size_t done = 0; // frames[0..done) are written
-    int signal = 0;  // that ended it, if one did
+    int channel = -1;        // its '+' and '!'; -1 once it has ended
+    int data = -1;           // its frames' standard output; -1 without, or once closed
+    int reply = -1;          // the answers to them
+    std::vector<int> frames; // every workers-th of the run's, from its own index on
+    size_t done = 0;         // frames[0..done) are written
+    int signal = 0;          // that ended it, if one did
 };
 
 void closeFd(int& fd) {
@@ -203,14 +199,13 @@ private:
     bool start() {
         pool_.resize(workers_);
         for (int w = 0; w < workers_; ++w) {
-            int channel[2], data[2] = {-1, -1}, reply[2] = {-1, -1};
-            if (!makePipe(channel) || (relaying_ && (!makePipe(data) || !makePipe(reply)))) {
-                std::perror("Error: couldn't start a worker process");
-                pool_.resize(w);
-                closeFd(errors_[1]);
-                return false;
-            }
-            const pid_t child = fork();
+            Worker& worker = pool_[w];
+            for (size_t i = w; i < frames_.size(); i += workers_)
+                worker.frames.push_back(frames_[i]);
+            int channel[2] = {-1, -1}, data[2] = {-1, -1}, reply[2] = {-1, -1};
+            const bool piped =
+                makePipe(channel) && (!relaying_ || (makePipe(data) && makePipe(reply)));
+            const pid_t child = piped ? fork() : -1;
             if (child < 0) {
                 std::perror("Error: couldn't start a worker process");
                 for (int fd : {channel[0], channel[1], data[0], data[1], reply[0], reply[1]})
@@ -227,7 +222,7 @@ private:
                 closeFd(channel[0]);
                 closeFd(data[0]);
                 closeFd(reply[1]);
-                runWorker(scene_, options_, frames_, w, workers_, {channel[1], data[1], reply[0]},
+                runWorker(scene_, options_, worker.frames, {channel[1], data[1], reply[0]},
                           errors_[1]);
             }
             close(channel[1]);
@@ -235,13 +230,10 @@ private:
                 close(data[1]);
                 close(reply[0]);
             }
-            Worker& worker = pool_[w];
             worker.pid = child;
             worker.channel = channel[0];
             worker.data = data[0];
             worker.reply = reply[1];
-            for (size_t i = w; i < frames_.size(); i += workers_)
-                worker.frames.push_back(frames_[i]);
         }
         closeFd(errors_[1]);
         return true;
