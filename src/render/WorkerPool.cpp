@@ -358,23 +358,14 @@ private:
     // with EGL_LOG_LEVEL, or warning of a driver it could not open and did without): passed
     // on as it is, it neither fails the run nor hides the problem that may follow it.
     void report(bool whole) {
-        std::string::size_type start = 0;
-        while (start < said_.size()) {
-            std::string::size_type end = said_.find('\n', start);
-            if (end == std::string::npos) {
-                if (!whole) break;
-                end = said_.size();
-            }
-            const std::string line = said_.substr(start, end - start);
-            start = end + 1;
+        takeLines(said_, whole, [&](const std::string& line) {
             if (line.rfind("Error: ", 0) == 0) {
                 problem(line);
             } else {
                 progress_.makeRoom();
                 std::fprintf(stderr, "%s\n", line.c_str());
             }
-        }
-        said_.erase(0, std::min(start, said_.size()));
+        });
     }
 
     // A worker's channel ends when it does: it is reaped at once, and one killed stops the
@@ -490,6 +481,21 @@ private:
     std::uint64_t left_ = 0;   // the file's bytes still to come
 };
 } // namespace
+
+void takeLines(std::string& text, bool whole, const std::function<void(const std::string&)>& each) {
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type end = text.find('\n', start);
+        if (end == std::string::npos) {
+            if (!whole) break;
+            end = text.size();
+        }
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        each(line);
+    }
+    text.erase(0, std::min(start, text.size()));
+}
 
 Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
                         const std::vector<int>& frames, int workers, Progress& progress,
