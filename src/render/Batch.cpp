@@ -104,7 +104,7 @@ int runBatch(const RenderOptions& options) {
     scene.keepStartValues();
     if (options.keyed() && !scene.loadKeys(options.keys, options.interpolation)) return 1;
     // A run without pictures makes no multisampled framebuffer.
-    if (!options.bmpPath.empty() || !options.pngPath.empty()) scene.setLook(options.look);
+    if (asksFor(options, OutputSource::Picture)) scene.setLook(options.look);
 
     stopOnSignals();
     // What a killed earlier run of these names left, before the frames left to do are

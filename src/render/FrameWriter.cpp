@@ -182,9 +182,7 @@ bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame,
     // The pose before any drawing: a frame of the flap sets 19 controls as it draws. Then the
     // picture: the ray pass and the mesh capture leave the frame buffer changed.
     for (const OutputSource first : {OutputSource::Pose, OutputSource::Picture})
-        for (const OutputFormat& format : outputFormats())
-            if (format.source == first && !(options.*format.path).empty() && !sources.with(first))
-                return false;
+        if (asksFor(options, first) && !sources.with(first)) return false;
     // All the frame's files are opened, then written, then finished, and only then put in
     // place: a failure of one leaves every other as it was.
     std::vector<std::unique_ptr<OpenOutput>> outputs;

@@ -6,6 +6,7 @@
 #include "render/OffscreenContext.h"
 #include "render/RenderOptions.h"
 #include "render/Signals.h"
+#include "render/WorkerPool.h"
 #include "viewing/ModelerView.h"
 #include "viewing/OrbitCamera.h"
 
@@ -313,27 +314,19 @@ bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) 
     std::vector<std::string> said(watched.size());
     bool reported = failed;
     int extents = 0;
-    auto lines = [&](std::string& text, bool whole) {
-        std::string::size_type start = 0, end;
-        while ((end = text.find('\n', start)) != std::string::npos ||
-               (whole && start < text.size())) {
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(start, end - start);
-            start = end + 1;
-            Extent part;
-            if (line.rfind("extent ", 0) == 0 && part.read(line)) {
-                if (extents++ == 0)
-                    total = part;
-                else
-                    total.add(part);
-            } else if (line.rfind("Error: ", 0) != 0) {
-                std::fprintf(stderr, "%s\n", line.c_str());
-            } else if (!reported) {
-                reported = true;
-                std::fprintf(stderr, "%s\n", line.c_str());
-            }
+    const auto line = [&](const std::string& text) {
+        Extent part;
+        if (text.rfind("extent ", 0) == 0 && part.read(text)) {
+            if (extents++ == 0)
+                total = part;
+            else
+                total.add(part);
+        } else if (text.rfind("Error: ", 0) != 0) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        } else if (!reported) {
+            reported = true;
+            std::fprintf(stderr, "%s\n", text.c_str());
         }
-        text.erase(0, std::min(start, text.size()));
     };
     bool stopping = false;
     for (size_t open = watched.size(); open > 0;) {
@@ -355,11 +348,11 @@ bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) 
                 close(watched[i].fd);
                 watched[i].fd = -1;
                 --open;
-                lines(said[i], true);
+                takeLines(said[i], true, line);
                 continue;
             }
             said[i].append(bytes, size_t(n));
-            lines(said[i], false);
+            takeLines(said[i], false, line);
         }
     }
     for (const pid_t child : children) {

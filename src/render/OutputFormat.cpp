@@ -64,3 +64,9 @@ const std::vector<OutputFormat>& outputFormats() {
     };
     return formats;
 }
+
+bool asksFor(const RenderOptions& options, OutputSource source) {
+    for (const OutputFormat& format : outputFormats())
+        if (format.source == source && !(options.*format.path).empty()) return true;
+    return false;
+}

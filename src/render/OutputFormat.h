@@ -53,3 +53,6 @@ struct OutputFormat {
 
 // Every output, in the order in which a frame writes them.
 const std::vector<OutputFormat>& outputFormats();
+
+// Whether the options ask for an output made from `source`.
+bool asksFor(const RenderOptions& options, OutputSource source);

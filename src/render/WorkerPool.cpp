@@ -49,12 +49,6 @@ bool sendToParent(const WorkerPipes& pipes, const char* bytes, std::size_t size)
     return n == 1 && answer == '+';
 }
 
-bool needsPicture(const RenderOptions& options) {
-    for (const OutputFormat& format : outputFormats())
-        if (format.source == OutputSource::Picture && !(options.*format.path).empty()) return true;
-    return false;
-}
-
 // Renders the frames in this process, in a context of its own; calls done() after each.
 template <typename Done>
 Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
@@ -62,7 +56,7 @@ Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
     // The ray pass and the mesh depend on the picture's size only through the projection,
     // which the frame sets from the size it is given: without a picture the surface is a
     // pixel, not a picture's worth of memory.
-    const bool picture = needsPicture(options);
+    const bool picture = asksFor(options, OutputSource::Picture);
     std::unique_ptr<OffscreenContext> gl =
         OffscreenContext::create(picture ? options.width : 1, picture ? options.height : 1);
     if (!gl) return Outcome::Failed;
@@ -101,24 +95,20 @@ void endOnAbort(int) {
     _exit(1);
 }
 
-// Worker `w` of `workers` in its child process: renders every `workers`-th frame from the
-// w-th on, telling of each frame done and of its failure through its pipes, with its
-// stderr (and stdout, which only the parent's files may use) going to `errors`. Exits 0
-// when all are written, 1 on a failure and 3 when stopped by a signal.
+// A worker in its child process: renders its frames, telling of each frame done and of its
+// failure through its pipes, with its stderr (and stdout, which only the parent's files may
+// use) going to `errors`. Exits 0 when all are written, 1 on a failure and 3 when stopped
+// by a signal.
 [[noreturn]] void runWorker(HeadlessScene& scene, const RenderOptions& options,
-                            const std::vector<int>& frames, int w, int workers,
-                            const WorkerPipes& pipes, int errors) {
+                            const std::vector<int>& frames, const WorkerPipes& pipes, int errors) {
     dup2(errors, STDERR_FILENO);
     dup2(errors, STDOUT_FILENO);
     close(errors);
     std::set_terminate(endOnTerminate);
     std::signal(SIGABRT, endOnAbort);
-    std::vector<int> mine;
-    for (size_t i = w; i < frames.size(); i += workers)
-        mine.push_back(frames[i]);
     Outcome outcome = Outcome::Failed;
     try {
-        outcome = renderFrames(scene, options, mine, pipes, [&] {
+        outcome = renderFrames(scene, options, frames, pipes, [&] {
             const char done = '+';
             (void)!write(pipes.channel, &done, 1);
         });
@@ -155,12 +145,12 @@ std::string framesText(const std::vector<int>& frames, int step) {
 // The parent's view of one worker.
 struct Worker {
     pid_t pid = -1;
-    int channel = -1; // its '+' and '!'; -1 once it has ended
-    int data = -1;    // its frames' standard output; -1 without, or once closed
-    int reply = -1;   // the answers to them
-    std::vector<int> frames;
-    size_t done = 0; // frames[0..done) are written
-    int signal = 0;  // that ended it, if one did
+    int channel = -1;        // its '+' and '!'; -1 once it has ended
+    int data = -1;           // its frames' standard output; -1 without, or once closed
+    int reply = -1;          // the answers to them
+    std::vector<int> frames; // every workers-th of the run's, from its own index on
+    size_t done = 0;         // frames[0..done) are written
+    int signal = 0;          // that ended it, if one did
 };
 
 void closeFd(int& fd) {
@@ -209,14 +199,13 @@ private:
     bool start() {
         pool_.resize(workers_);
         for (int w = 0; w < workers_; ++w) {
-            int channel[2], data[2] = {-1, -1}, reply[2] = {-1, -1};
-            if (!makePipe(channel) || (relaying_ && (!makePipe(data) || !makePipe(reply)))) {
-                std::perror("Error: couldn't start a worker process");
-                pool_.resize(w);
-                closeFd(errors_[1]);
-                return false;
-            }
-            const pid_t child = fork();
+            Worker& worker = pool_[w];
+            for (size_t i = w; i < frames_.size(); i += workers_)
+                worker.frames.push_back(frames_[i]);
+            int channel[2] = {-1, -1}, data[2] = {-1, -1}, reply[2] = {-1, -1};
+            const bool piped =
+                makePipe(channel) && (!relaying_ || (makePipe(data) && makePipe(reply)));
+            const pid_t child = piped ? fork() : -1;
             if (child < 0) {
                 std::perror("Error: couldn't start a worker process");
                 for (int fd : {channel[0], channel[1], data[0], data[1], reply[0], reply[1]})
@@ -233,7 +222,7 @@ private:
                 closeFd(channel[0]);
                 closeFd(data[0]);
                 closeFd(reply[1]);
-                runWorker(scene_, options_, frames_, w, workers_, {channel[1], data[1], reply[0]},
+                runWorker(scene_, options_, worker.frames, {channel[1], data[1], reply[0]},
                           errors_[1]);
             }
             close(channel[1]);
@@ -241,13 +230,10 @@ private:
                 close(data[1]);
                 close(reply[0]);
             }
-            Worker& worker = pool_[w];
             worker.pid = child;
             worker.channel = channel[0];
             worker.data = data[0];
             worker.reply = reply[1];
-            for (size_t i = w; i < frames_.size(); i += workers_)
-                worker.frames.push_back(frames_[i]);
         }
         closeFd(errors_[1]);
         return true;
@@ -372,23 +358,14 @@ private:
     // with EGL_LOG_LEVEL, or warning of a driver it could not open and did without): passed
     // on as it is, it neither fails the run nor hides the problem that may follow it.
     void report(bool whole) {
-        std::string::size_type start = 0;
-        while (start < said_.size()) {
-            std::string::size_type end = said_.find('\n', start);
-            if (end == std::string::npos) {
-                if (!whole) break;
-                end = said_.size();
-            }
-            const std::string line = said_.substr(start, end - start);
-            start = end + 1;
+        takeLines(said_, whole, [&](const std::string& line) {
             if (line.rfind("Error: ", 0) == 0) {
                 problem(line);
             } else {
                 progress_.makeRoom();
                 std::fprintf(stderr, "%s\n", line.c_str());
             }
-        }
-        said_.erase(0, std::min(start, said_.size()));
+        });
     }
 
     // A worker's channel ends when it does: it is reaped at once, and one killed stops the
@@ -504,6 +481,21 @@ private:
     std::uint64_t left_ = 0;   // the file's bytes still to come
 };
 } // namespace
+
+void takeLines(std::string& text, bool whole, const std::function<void(const std::string&)>& each) {
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type end = text.find('\n', start);
+        if (end == std::string::npos) {
+            if (!whole) break;
+            end = text.size();
+        }
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        each(line);
+    }
+    text.erase(0, std::min(start, text.size()));
+}
 
 Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
                         const std::vector<int>& frames, int workers, Progress& progress,
