@@ -165,7 +165,8 @@ private:
 
 void poseFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
     if (options.keyed()) {
-        scene.poseKeyed(options.keyFrame(frame));
+        // --camera and --fit set the camera of the whole run, over the keys' cameras.
+        scene.poseKeyed(options.keyFrame(frame), !(options.cameraGiven || options.fit));
         for (const RenderOptions::Setting& setting : options.settings)
             scene.setControl(setting.control, setting.value);
     } else if (options.animated) {

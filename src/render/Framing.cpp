@@ -2,6 +2,7 @@
 
 #include "creature/CreatureView.h"
 #include "render/FrameCapture.h"
+#include "render/FrameWriter.h"
 #include "render/HeadlessScene.h"
 #include "render/OffscreenContext.h"
 #include "render/RenderOptions.h"
@@ -262,7 +263,7 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
     extent.farPlane = projection[14] / (projection[10] + 1);
 
     for (int frame = w; frame < options.frameCount(); frame += workers) {
-        if (options.animated) scene.poseAnimation(options.animationValue(frame));
+        poseFrame(scene, options, frame); // the mesh is recorded through its own camera
         FrameMesh mesh;
         if (!scene.captureMesh(kCaptureSide, kCaptureSide, mesh)) _exit(1);
         for (const MeshPiece& piece : mesh.pieces)

@@ -102,8 +102,10 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
     return true;
 }
 
-void HeadlessScene::poseKeyed(double frame) {
-    applyPosition(positionFrom(keys_->at(frame)), *view_->camera);
+void HeadlessScene::poseKeyed(double frame, bool withCamera) {
+    OrbitCamera keyed = *view_->camera;
+    applyPosition(positionFrom(keys_->at(frame)), keyed);
+    if (withCamera) *view_->camera = keyed;
 }
 
 std::string HeadlessScene::positionText() const {

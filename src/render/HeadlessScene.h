@@ -51,8 +51,9 @@ public:
     // reader; false after its line on stderr, naming the key, when one cannot be read or is
     // not a position file. The camera and the controls are left as they were.
     bool loadKeys(const std::vector<KeySource>& keys, Interpolation how);
-    // The camera and the controls of the keys' in-between at `frame` (after loadKeys).
-    void poseKeyed(double frame);
+    // The controls of the keys' in-between at `frame` (after loadKeys), and its camera
+    // unless withCamera is false (the run holds a camera of its own).
+    void poseKeyed(double frame, bool withCamera = true);
     // The camera and the controls as they are now, as "Save Position File" writes them.
     std::string positionText() const;
 

@@ -96,6 +96,41 @@ TEST_F(Keys, KeyedSequenceInJobsWritesTheInBetweens) {
     }
 }
 
+// --camera and --fit hold one camera over the whole keyed run, in place of the keys' own;
+// the controls are still the keys'. --fit frames the keyed poses, not the start pose.
+TEST_F(Keys, CameraAndFitHoldOverTheKeysCameras) {
+    writeKeys(file("walk"));
+    const std::vector<std::string> keyed = {"--keys", "walk/keys.txt", "--size",
+                                            "48x36",  "--quality",     "poor"};
+    auto run = [&](const std::string& folder, const std::vector<std::string>& more) {
+        std::vector<std::string> args = keyed;
+        args.insert(args.end(), more.begin(), more.end());
+        args.insert(args.end(), {"--pos", folder + "/f.pos"});
+        renderSilently(args);
+        std::vector<Pose> poses;
+        for (int i = 0; i <= 8; ++i)
+            poses.push_back(
+                Pose::parse(readFile(file(folder + "/f-000" + std::to_string(i) + ".pos"))));
+        return poses;
+    };
+    renderSilently({"--camera", "30,40,-25", "--pos", "alone.pos"});
+    const Pose alone = Pose::parse(readFile(file("alone.pos")));
+    const std::vector<Pose> set = run("set", {"--camera", "30,40,-25"});
+    for (const Pose& pose : set)
+        EXPECT_EQ(pose.camera, alone.camera);
+    EXPECT_EQ(set[2].controls.at(12), 40); // "Wing Flap", halfway from its first key to the next
+
+    const std::vector<Pose> fitted = run("fit", {"--fit"});
+    for (const Pose& pose : fitted)
+        EXPECT_EQ(pose.camera, fitted[0].camera);
+    EXPECT_NE(fitted[0].camera, run("keys", {})[0].camera);
+    // Fitted to the keyed poses (the last one's fire among them), not to the start pose,
+    // which the same fit without keys frames.
+    renderSilently({"--fit", "--size", "48x36", "--quality", "poor", "--pos", "start.pos"});
+    EXPECT_NE(fitted[0].camera, Pose::parse(readFile(file("start.pos"))).camera);
+    EXPECT_EQ(fitted[8].controls.at(12), 70);
+}
+
 // "Animation" is keyed like any control: from 0 on frame 0 to 100 on frame 100 it plays one
 // flapping cycle, each frame the flap of its own value. --animation picks the frames.
 TEST_F(Keys, KeyedAnimationValuePlaysTheFlap) {
