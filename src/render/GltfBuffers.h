@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/FrameCapture.h"
+
 #include <tiny_gltf.h>
 
 #include <algorithm>
@@ -72,4 +74,19 @@ inline tinygltf::Material matteMaterial(const std::string& name, const float dif
     material.pbrMetallicRoughness.roughnessFactor = 1.0;
     material.doubleSided = true; // the window culls no faces
     return material;
+}
+
+// The piece's triangles as a primitive without its material: positions (with their bounds),
+// normals and indices, each a view of its own in that order.
+inline tinygltf::Primitive addTriangles(tinygltf::Model& model, const MeshPiece& piece) {
+    tinygltf::Primitive primitive;
+    primitive.attributes["POSITION"] =
+        addFloats(model, piece.positions, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
+    primitive.attributes["NORMAL"] =
+        addFloats(model, piece.normals, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+    primitive.indices = addAccessor(
+        model, addView(model, piece.indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+        TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, piece.indices.size(), TINYGLTF_TYPE_SCALAR);
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    return primitive;
 }

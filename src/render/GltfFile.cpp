@@ -57,18 +57,8 @@ void addPiece(tinygltf::Model& model, const FrameMesh& mesh, size_t i) {
     const MeshPiece& piece = mesh.pieces[i];
     model.materials.push_back(matteMaterial(mesh.materialName(i), piece.diffuse));
 
-    const int positions = addFloats(model, piece.positions, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
-    const int normals = addFloats(model, piece.normals, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
-    const int indices = addAccessor(
-        model, addView(model, piece.indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-        TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, piece.indices.size(), TINYGLTF_TYPE_SCALAR);
-
-    tinygltf::Primitive primitive;
-    primitive.attributes["POSITION"] = positions;
-    primitive.attributes["NORMAL"] = normals;
-    primitive.indices = indices;
+    tinygltf::Primitive primitive = addTriangles(model, piece);
     primitive.material = int(model.materials.size() - 1);
-    primitive.mode = TINYGLTF_MODE_TRIANGLES;
     model.meshes[0].primitives.push_back(primitive);
 }
 } // namespace

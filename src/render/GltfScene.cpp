@@ -20,16 +20,7 @@ std::vector<tinygltf::Primitive> addShapes(tinygltf::Model& model,
     for (size_t i = 0; i < shapes.size(); ++i) {
         if (shapes[i].pieces.empty() || shapes[i].triangleCount() == 0) continue;
         // Drawn in one colour, a shape is one piece.
-        const MeshPiece& piece = shapes[i].pieces[0];
-        tinygltf::Primitive& primitive = primitives[i];
-        primitive.attributes["POSITION"] =
-            addFloats(model, piece.positions, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
-        primitive.attributes["NORMAL"] =
-            addFloats(model, piece.normals, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
-        primitive.indices = addAccessor(
-            model, addView(model, piece.indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-            TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, piece.indices.size(), TINYGLTF_TYPE_SCALAR);
-        primitive.mode = TINYGLTF_MODE_TRIANGLES;
+        primitives[i] = addTriangles(model, shapes[i].pieces[0]);
     }
     return primitives;
 }
