@@ -37,8 +37,11 @@ size_t FrameMesh::triangleCount() const {
 }
 
 std::string FrameMesh::materialName(size_t i) const {
+    return materialName(i, pieces[i].diffuse);
+}
+
+std::string FrameMesh::materialName(size_t i, const float c[3]) {
     char name[40];
-    const float* c = pieces[i].diffuse;
     auto byte = [](float v) {
         return unsigned(std::lround(std::fmin(std::fmax(v, 0.f), 1.f) * 255));
     };

@@ -28,6 +28,8 @@ struct FrameMesh {
     // A name for the material of pieces[i], the same in every file format, made of letters,
     // digits and '-' only: "material0-33b380" for the first piece, with its colour in hex.
     std::string materialName(size_t i) const;
+    // The same name for the i-th of any list of colours.
+    static std::string materialName(size_t i, const float diffuse[3]);
 };
 
 // Records the triangles that a frame sends to OpenGL, as OpenGL itself assembles them from

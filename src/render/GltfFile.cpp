@@ -55,43 +55,10 @@ namespace {
 
 void addPiece(tinygltf::Model& model, const FrameMesh& mesh, size_t i) {
     const MeshPiece& piece = mesh.pieces[i];
-    tinygltf::Material material;
-    material.name = mesh.materialName(i);
-    material.pbrMetallicRoughness.baseColorFactor = {piece.diffuse[0], piece.diffuse[1],
-                                                     piece.diffuse[2], 1.0};
-    material.pbrMetallicRoughness.metallicFactor = 0.0;
-    material.pbrMetallicRoughness.roughnessFactor = 1.0;
-    material.doubleSided = true; // the window culls no faces
-    model.materials.push_back(material);
+    model.materials.push_back(matteMaterial(mesh.materialName(i), piece.diffuse));
 
-    const int positions =
-        addAccessor(model, addView(model, piece.positions, TINYGLTF_TARGET_ARRAY_BUFFER),
-                    TINYGLTF_COMPONENT_TYPE_FLOAT, piece.vertexCount(), TINYGLTF_TYPE_VEC3);
-    tinygltf::Accessor& bounds = model.accessors[positions];
-    bounds.minValues.assign(3, 0);
-    bounds.maxValues.assign(3, 0);
-    for (int axis = 0; axis < 3; ++axis) {
-        float low = piece.positions[axis], high = low;
-        for (size_t v = 0; v < piece.vertexCount(); ++v) {
-            low = std::min(low, piece.positions[3 * v + axis]);
-            high = std::max(high, piece.positions[3 * v + axis]);
-        }
-        bounds.minValues[axis] = low;
-        bounds.maxValues[axis] = high;
-    }
-    const int normals =
-        addAccessor(model, addView(model, piece.normals, TINYGLTF_TARGET_ARRAY_BUFFER),
-                    TINYGLTF_COMPONENT_TYPE_FLOAT, piece.vertexCount(), TINYGLTF_TYPE_VEC3);
-    const int indices = addAccessor(
-        model, addView(model, piece.indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-        TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, piece.indices.size(), TINYGLTF_TYPE_SCALAR);
-
-    tinygltf::Primitive primitive;
-    primitive.attributes["POSITION"] = positions;
-    primitive.attributes["NORMAL"] = normals;
-    primitive.indices = indices;
+    tinygltf::Primitive primitive = addTriangles(model, piece);
     primitive.material = int(model.materials.size() - 1);
-    primitive.mode = TINYGLTF_MODE_TRIANGLES;
     model.meshes[0].primitives.push_back(primitive);
 }
 } // namespace

@@ -13,26 +13,6 @@
 namespace {
 using Sample = SceneTimeline::Sample;
 
-// Floats, `width` to an element, with their bounds (which positions and key times need).
-int addFloats(tinygltf::Model& model, const std::vector<float>& values, int width, int target,
-              bool bounds) {
-    const int types[] = {0, TINYGLTF_TYPE_SCALAR, 0, TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4};
-    const size_t count = values.size() / size_t(width);
-    const int accessor = addAccessor(model, addView(model, values, target),
-                                     TINYGLTF_COMPONENT_TYPE_FLOAT, count, types[width]);
-    if (bounds && count > 0) {
-        std::vector<double> low(values.begin(), values.begin() + width), high = low;
-        for (size_t i = 0; i < count; ++i)
-            for (int k = 0; k < width; ++k) {
-                low[k] = std::min<double>(low[k], values[i * width + k]);
-                high[k] = std::max<double>(high[k], values[i * width + k]);
-            }
-        model.accessors[accessor].minValues = low;
-        model.accessors[accessor].maxValues = high;
-    }
-    return accessor;
-}
-
 // Each shape's triangles once: a primitive (without its material) per shape that has any.
 std::vector<tinygltf::Primitive> addShapes(tinygltf::Model& model,
                                            const std::vector<FrameMesh>& shapes) {
@@ -40,36 +20,16 @@ std::vector<tinygltf::Primitive> addShapes(tinygltf::Model& model,
     for (size_t i = 0; i < shapes.size(); ++i) {
         if (shapes[i].pieces.empty() || shapes[i].triangleCount() == 0) continue;
         // Drawn in one colour, a shape is one piece.
-        const MeshPiece& piece = shapes[i].pieces[0];
-        tinygltf::Primitive& primitive = primitives[i];
-        primitive.attributes["POSITION"] =
-            addFloats(model, piece.positions, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
-        primitive.attributes["NORMAL"] =
-            addFloats(model, piece.normals, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
-        primitive.indices = addAccessor(
-            model, addView(model, piece.indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-            TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, piece.indices.size(), TINYGLTF_TYPE_SCALAR);
-        primitive.mode = TINYGLTF_MODE_TRIANGLES;
+        primitives[i] = addTriangles(model, shapes[i].pieces[0]);
     }
     return primitives;
 }
 
 // The materials of the frame's mesh export, one per colour, with the same names.
 void addMaterials(tinygltf::Model& model, const SceneCatalogue& catalogue) {
-    FrameMesh colours;
-    colours.pieces.resize(catalogue.colours.size());
-    for (size_t i = 0; i < catalogue.colours.size(); ++i)
-        std::copy(catalogue.colours[i].begin(), catalogue.colours[i].end(),
-                  colours.pieces[i].diffuse);
     for (size_t i = 0; i < catalogue.colours.size(); ++i) {
-        tinygltf::Material material;
-        material.name = colours.materialName(i);
-        const std::array<float, 3>& c = catalogue.colours[i];
-        material.pbrMetallicRoughness.baseColorFactor = {c[0], c[1], c[2], 1.0};
-        material.pbrMetallicRoughness.metallicFactor = 0.0;
-        material.pbrMetallicRoughness.roughnessFactor = 1.0;
-        material.doubleSided = true; // the window culls no faces
-        model.materials.push_back(material);
+        const float* c = catalogue.colours[i].data();
+        model.materials.push_back(matteMaterial(FrameMesh::materialName(i, c), c));
     }
 }
 
@@ -262,13 +222,11 @@ bool gltfSceneBytes(const char* path, const SceneTimeline& timeline,
         for (tinygltf::Mesh& mesh : model.meshes)
             mesh.primitives[0].material = renumbered[size_t(mesh.primitives[0].material)];
         // Named by their place, as the mesh export names the colours it has.
-        FrameMesh colours;
-        colours.pieces.resize(kept.size());
         for (size_t i = 0; i < kept.size(); ++i) {
+            float c[3];
             for (int k = 0; k < 3; ++k)
-                colours.pieces[i].diffuse[k] =
-                    float(kept[i].pbrMetallicRoughness.baseColorFactor[size_t(k)]);
-            model.materials[i].name = colours.materialName(i);
+                c[k] = float(kept[i].pbrMetallicRoughness.baseColorFactor[size_t(k)]);
+            model.materials[i].name = FrameMesh::materialName(i, c);
         }
     }
 

@@ -153,11 +153,7 @@ std::vector<unsigned char> HeadlessScene::drawPicture(int width, int height) {
     // The creature is opaque (alpha 1) over a clear alpha of 0, so a smoothed edge pixel
     // holds its colour multiplied by its coverage, which is its alpha: divided back out for
     // the straight colour a PNG file stores.
-    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, width);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<unsigned char> pixels = readFramePixels(width, height, 4);
     for (size_t i = 0; i < pixels.size(); i += 4) {
         const unsigned alpha = pixels[i + 3];
         if (alpha == 0 || alpha == 255) continue;

@@ -1,6 +1,5 @@
 #include "render/HtmlPage.h"
 
-#include "files/ReplacingFile.h"
 #include "render/HtmlViewer.h"
 #include "viewing/ModelerView.h"
 
@@ -111,11 +110,4 @@ bool htmlPageText(const char* path, const std::string& glb, const HtmlView& view
            "</script>\n<script type=\"application/octet-stream\" id=\"orvane-scene\">" +
            base64(glb) + "</script>\n<script>\n" + script + "\n</script>\n</body>\n</html>\n";
     return true;
-}
-
-bool saveHtmlPage(const char* path, const std::string& glb, const HtmlView& view,
-                  const std::string& title) {
-    std::string page;
-    if (!htmlPageText(path, glb, view, title, page)) return false;
-    return saveFileBytes(path, page);
 }

@@ -16,12 +16,9 @@ struct HtmlView {
 // Whether this build can write the page: false in one made without the viewer's script.
 bool canWriteHtmlPage();
 
-// One self-contained web page with the scene (binary glTF) embedded, shown by the viewer
-// with the view's camera, picture size, the frame's lights and a black background; an
-// animated scene plays, with play/pause and a time slider. Nothing is fetched when it
-// runs. Written through a temporary file; false after one line on stderr naming it.
-bool saveHtmlPage(const char* path, const std::string& glb, const HtmlView& view,
-                  const std::string& title);
-// The same page's text; false (with the line naming `path`) in a build without the viewer.
+// The text of one self-contained web page with the scene (binary glTF) embedded, shown by
+// the viewer with the view's camera, picture size, the frame's lights and a black
+// background; an animated scene plays, with play/pause and a time slider. Nothing is fetched
+// when it runs. False (with a line on stderr naming `path`) in a build without the viewer.
 bool htmlPageText(const char* path, const std::string& glb, const HtmlView& view,
                   const std::string& title, std::string& page);

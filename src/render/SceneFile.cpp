@@ -87,9 +87,8 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
 
 namespace {
 // The file's bytes under its name, or on the standard output for "-".
-bool putFile(const std::string& path, const std::string& bytes, int standardOutput,
-             bool (*save)(const char* path, const std::string& bytes)) {
-    if (path != kStandardOutputName) return save(path.c_str(), bytes);
+bool putFile(const std::string& path, const std::string& bytes, int standardOutput) {
+    if (path != kStandardOutputName) return saveFileBytes(path.c_str(), bytes);
     if (writeToDescriptor(standardOutput, bytes.data(), bytes.size())) return true;
     std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
     return false;
@@ -127,8 +126,7 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, name, kSceneFramesPerSecond,
                         glb))
         return false;
-    if (!options.gltfScenePath.empty() &&
-        !putFile(options.gltfScenePath, glb, standardOutput, saveFileBytes))
+    if (!options.gltfScenePath.empty() && !putFile(options.gltfScenePath, glb, standardOutput))
         return false;
     if (options.htmlPath.empty()) return true;
     const OrbitCamera& camera = *scene.view().camera;
@@ -148,5 +146,5 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     std::string page;
     return htmlPageText(options.htmlPath.c_str(), glb, view, gltfText(titleOf(options.htmlPath)),
                         page) &&
-           putFile(options.htmlPath, page, standardOutput, saveFileBytes);
+           putFile(options.htmlPath, page, standardOutput);
 }
