@@ -1,4 +1,4 @@
-#include "creature/CreatureView.h"
+#include "creature/Creature.h"
 
 #include "creature/Notation.h"
 
@@ -25,16 +25,17 @@ struct FixedPose {
     double value;
 };
 const FixedPose kFixedPose[] = {
-    {control::RFThigh, 40}, {control::RFShin, 135}, {control::RFAnkle, 4},
-    {control::LFThigh, 40}, {control::LFShin, 135}, {control::LFAnkle, 4},
-    {control::RBThigh, 45}, {control::RBShin, 135}, {control::RBAnkle, 6},
-    {control::LBThigh, 45}, {control::LBShin, 135}, {control::LBAnkle, 6},
+    {control::RFThigh, 40}, {control::RFShin, 135},  {control::RFAnkle, 4},
+    {control::LFThigh, 40}, {control::LFShin, 135},  {control::LFAnkle, 4},
+    {control::RBThigh, 45}, {control::RBShin, 135},  {control::RBAnkle, 6},
+    {control::LBThigh, 45}, {control::LBShin, 135},  {control::LBAnkle, 6},
     {control::Tail, -1.5},  {control::WingSpan, 10}, {control::HeadAngle, 0},
 };
 } // namespace
 
-void CreatureView::applyAnimation() {
-    for (const FixedPose& pose : kFixedPose) write(pose.control, pose.value);
+void creature::applyAnimation() {
+    for (const FixedPose& pose : kFixedPose)
+        write(pose.control, pose.value);
 
     // Integer division truncating toward zero: a negative n has a negative k.
     const int n = animationStep(valueOf(control::Animation));

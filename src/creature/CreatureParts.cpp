@@ -1,14 +1,14 @@
 // The body-part drawers. Each draws in the frame of the current modelview matrix and scales
 // all of its lengths by its size a.
 
-#include "creature/CreatureView.h"
+#include "creature/Creature.h"
 
 #include "creature/Notation.h"
 #include "drawing/DrawSettings.h"
 
 #include <cmath>
 
-using namespace creature;
+namespace creature {
 
 namespace {
 // The model's angles are built with π rounded to 3.1415; the shapes depend on that rounding.
@@ -19,12 +19,14 @@ const double kPentagonAngle = 72 * kPi / 180;
 
 // The thumb's angle at the narrowest span of the "Wing Span" slider (10).
 const double kMostFoldedThumb = -54;
+
+void drawFirePlume();
 } // namespace
 
 // clang-format off
 
 // A fin flattened sideways, standing on a flattened ellipsoid.
-void CreatureView::drawSpike(double a) {
+void drawSpike(double a) {
     push("spike");
         Ry(90);
         push();
@@ -39,7 +41,7 @@ void CreatureView::drawSpike(double a) {
 }
 
 // A thin beaded rod that bends one way in six steps and back in five.
-void CreatureView::drawWhisker(double a) {
+void drawWhisker(double a) {
     push("whisker");
         Cyl(a / 6, a / 35, a / 35);
         T(0, 0, a / 6);
@@ -62,7 +64,7 @@ void CreatureView::drawWhisker(double a) {
 }
 
 // A bead with a short clawed rod whose angle shrinks as the wing spreads.
-void CreatureView::drawWingThumb(double a, double span) {
+void drawWingThumb(double a, double span) {
     // A span of 0 (only a position file can set one) would make the angle infinite and fill
     // the matrix with NaN; the thumb then folds as far as the slider's narrowest span folds it.
     double thumbAngle = -540 / span;
@@ -81,7 +83,7 @@ void CreatureView::drawWingThumb(double a, double span) {
 
 // Two membrane panels and a finger bone. The rotations between the panels stay on the
 // matrix, so each call starts the next finger where this one turned to.
-void CreatureView::drawWingFinger(double a, double span) {
+void drawWingFinger(double a, double span) {
     const double s = std::sin(kFingerAngle), c = std::cos(kFingerAngle);
     const Point p0{0, 0, 0}, p1{0, -3 * a, 0}, p2{3 * a * s, -3 * a * c, 0};
 
@@ -102,7 +104,7 @@ void CreatureView::drawWingFinger(double a, double span) {
     pop();
 }
 
-void CreatureView::drawToe(double a, double length) {
+void drawToe(double a, double length) {
     push("toe");
         Cyl(length, a / 11, a / 12);
         T(0, 0, length);
@@ -114,8 +116,7 @@ void CreatureView::drawToe(double a, double length) {
 }
 
 // A thigh angle of 0 points the leg forward along +z, 90 straight down.
-void CreatureView::drawLeg(double a, double thigh, double shin, double ankle, double offsetX,
-                           double topRadius) {
+void drawLeg(double a, double thigh, double shin, double ankle, double offsetX, double topRadius) {
     push("thigh");
         Rx(thigh);
         T(offsetX, 0, 0);
@@ -170,7 +171,8 @@ void CreatureView::drawLeg(double a, double thigh, double shin, double ankle, do
 }
 
 // 40 dodecahedra that grow and wave along +z in front of the creature.
-void CreatureView::drawFirePlume() {
+namespace {
+void drawFirePlume() {
     push("fire");
         double u = 0;
         for (int i = -10; i <= 9; ++i) {
@@ -184,10 +186,11 @@ void CreatureView::drawFirePlume() {
         }
     pop();
 }
+} // namespace
 
 // Fourteen pentagons chained edge to edge; each pentagon moves the matrix on by itself.
 // They cover the twelve faces: the 1st and 6th share one, as do the 4th and 9th.
-void CreatureView::drawDodecahedron(double a) {
+void drawDodecahedron(double a) {
     const double d = 2 * a * std::cos(kDodecahedronAngle);
 
     drawPentagon(a);
@@ -208,7 +211,7 @@ void CreatureView::drawDodecahedron(double a) {
 
 // A regular pentagon of circumradius a, a fan of five triangles around its centre. Nothing
 // is undone: the matrix walks on to where drawDodecahedron places the next pentagon from.
-void CreatureView::drawPentagon(double a) {
+void drawPentagon(double a) {
     part("pentagon");
     materialDiffuse(0.7f, 0.2f, 0);
     Rz(36);
@@ -224,3 +227,5 @@ void CreatureView::drawPentagon(double a) {
 }
 
 // clang-format on
+
+} // namespace creature

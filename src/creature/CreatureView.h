@@ -6,7 +6,8 @@
 // space: +z forward (towards the head), +y up, +x to the creature's left.
 //
 // The drawers draw one body part each in the frame of the current modelview matrix, with
-// every length scaled by their size a. They use no member data.
+// every length scaled by their size a. They use no member data: they are the composition's
+// (creature/Creature.h), which the web page's module runs without any window.
 class CreatureView : public ModelerView {
 public:
     CreatureView(int x, int y, int w, int h, const char* label);
@@ -38,22 +39,6 @@ public:
 
     // Writes the pose that the "Animation" value stands for into the pose controls.
     void applyAnimation();
-
-private:
-    // The sections of draw(), in drawing order.
-    void drawNeckAndHead(double a);
-    void drawHead(double a);
-    void drawCheek(double a, double side); // side: 1 at +x, -1 at -x
-    void drawMuzzle(double a);
-    void drawEye(double a, double side);
-    void drawNose(double a);
-    void drawHorn(double a, double side);
-    void drawWhiskers(double a);
-    void drawBackHindLegsAndTail(double a);
-    void drawTail(double a);
-    void drawFrontLegs(double a);
-    void drawWings(double a);
-    void drawFirePlume();
 };
 
 // The ViewFactory of the program.

@@ -1,8 +1,7 @@
 #include "drawing/DrawSettings.h"
 
 #include "drawing/RayFile.h"
-
-#include <FL/gl.h>
+#include "drawing/Screen.h"
 
 #include <algorithm>
 
@@ -21,8 +20,6 @@ DrawSettings::DrawSettings() : shininess(0.5f) {
 }
 
 namespace {
-bool sendsMaterial() { return DrawSettings::Get()->shadeMode == Smooth; }
-
 void store(float* colour, float r, float g, float b) {
     colour[0] = r;
     colour[1] = g;
@@ -32,48 +29,29 @@ void store(float* colour, float r, float g, float b) {
 } // namespace
 
 void materialAmbient(float r, float g, float b) {
-    DrawSettings* settings = DrawSettings::Get();
-    store(settings->ambient, r, g, b);
-    if (sendsMaterial()) glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, settings->ambient);
+    store(DrawSettings::Get()->ambient, r, g, b);
+    sendMaterial(MaterialValue::Ambient);
 }
 
 void materialDiffuse(float r, float g, float b) {
-    DrawSettings* settings = DrawSettings::Get();
-    store(settings->diffuse, r, g, b);
-    if (sendsMaterial())
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, settings->diffuse);
-    else
-        glColor3f(r, g, b);
+    store(DrawSettings::Get()->diffuse, r, g, b);
+    sendMaterial(MaterialValue::Diffuse);
 }
 
 void materialSpecular(float r, float g, float b) {
-    DrawSettings* settings = DrawSettings::Get();
-    store(settings->specular, r, g, b);
-    if (sendsMaterial()) glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, settings->specular);
+    store(DrawSettings::Get()->specular, r, g, b);
+    sendMaterial(MaterialValue::Specular);
 }
 
 void materialShininess(float s) {
     DrawSettings::Get()->shininess = s;
-    if (sendsMaterial()) glMaterialf(GL_FRONT, GL_SHININESS, s);
+    sendMaterial(MaterialValue::Shininess);
 }
 
-void setShadeMode(ShadeMode mode) { DrawSettings::Get()->shadeMode = mode; }
+void setShadeMode(ShadeMode mode) {
+    DrawSettings::Get()->shadeMode = mode;
+}
 
-void setDetailLevel(DetailLevel level) { DrawSettings::Get()->detailLevel = level; }
-
-void applyShadeMode() {
-    switch (DrawSettings::Get()->shadeMode) {
-    case Smooth:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glShadeModel(GL_SMOOTH);
-        break;
-    case Flat:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glShadeModel(GL_FLAT);
-        break;
-    case Wireframe:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glShadeModel(GL_FLAT);
-        break;
-    }
+void setDetailLevel(DetailLevel level) {
+    DrawSettings::Get()->detailLevel = level;
 }

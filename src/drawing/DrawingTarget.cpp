@@ -1,14 +1,13 @@
 #include "drawing/DrawingTarget.h"
 
-#include <FL/gl.h>
+#include "drawing/Screen.h"
 
 namespace {
-ScreenTarget screen;
 DrawingTarget* installed = nullptr; // null: the screen
 } // namespace
 
 DrawingTarget& DrawingTarget::current() {
-    return installed ? *installed : screen;
+    return installed ? *installed : screenTarget();
 }
 
 DrawingTarget::Use::Use(DrawingTarget& target) : previous_(installed) {
@@ -17,24 +16,4 @@ DrawingTarget::Use::Use(DrawingTarget& target) : previous_(installed) {
 
 DrawingTarget::Use::~Use() {
     installed = previous_;
-}
-
-void ScreenTarget::push(const char*) {
-    glPushMatrix();
-}
-
-void ScreenTarget::pop() {
-    glPopMatrix();
-}
-
-void ScreenTarget::translate(double x, double y, double z) {
-    glTranslated(x, y, z);
-}
-
-void ScreenTarget::rotate(double degrees, double x, double y, double z) {
-    glRotated(degrees, x, y, z);
-}
-
-void ScreenTarget::scale(double x, double y, double z) {
-    glScaled(x, y, z);
 }

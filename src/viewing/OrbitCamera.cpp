@@ -2,8 +2,6 @@
 
 #include "viewing/Matrix4.h"
 
-#include <FL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -54,17 +52,12 @@ void OrbitCamera::updateEye() {
     dirty = false;
 }
 
-void OrbitCamera::applyView() {
-    if (dirty) updateEye();
-    multLookAt(position.x, position.y, position.z, lookAt.x, lookAt.y, lookAt.z, upVector.x,
-               upVector.y, upVector.z);
-}
-
 // The standard look-at basis. Only an exactly degenerate one (the eye on the look-at point,
 // or a view exactly along the up vector) takes a direction from the camera's angles instead:
 // the ones the basis tends to as the eye comes near, so the view turns smoothly there.
-void OrbitCamera::multLookAt(double eyeX, double eyeY, double eyeZ, double atX, double atY,
-                             double atZ, double upX, double upY, double upZ) {
+void OrbitCamera::lookAtRotation(double eyeX, double eyeY, double eyeZ, double atX, double atY,
+                                 double atZ, double upX, double upY, double upZ,
+                                 float m[16]) const {
     Vector3 forward{float(atX - eyeX), float(atY - eyeY), float(atZ - eyeZ)};
     if (!normalise(forward)) forward = orbitForward();
     Vector3 up{float(upX), float(upY), float(upZ)};
@@ -74,9 +67,8 @@ void OrbitCamera::multLookAt(double eyeX, double eyeY, double eyeZ, double atX, 
     const Vector3 u = cross(side, forward);
     const Vector3& s = side;
     const Vector3& f = forward;
-    const GLfloat m[16] = {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0, s.z, u.z, -f.z, 0, 0, 0, 0, 1};
-    glMultMatrixf(m);
-    glTranslated(-eyeX, -eyeY, -eyeZ);
+    const float columns[16] = {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0, s.z, u.z, -f.z, 0, 0, 0, 0, 1};
+    std::copy(columns, columns + 16, m);
 }
 
 // From the eye towards the look-at point: with the usual negative dolly the eye sits at

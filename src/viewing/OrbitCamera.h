@@ -20,6 +20,10 @@ public:
     void applyView();
     void multLookAt(double eyeX, double eyeY, double eyeZ, double atX, double atY, double atZ,
                     double upX, double upY, double upZ);
+    // The rotation that multLookAt multiplies on before it moves the eye to the origin:
+    // column by column, as OpenGL takes a matrix. Needs no OpenGL.
+    void lookAtRotation(double eyeX, double eyeY, double eyeZ, double atX, double atY, double atZ,
+                        double upX, double upY, double upZ, float m[16]) const;
 
     // x and y are pixels in the view, origin top-left, y downwards.
     void mousePressed(CameraAction action, int x, int y);
