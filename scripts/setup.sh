@@ -10,12 +10,13 @@ ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-de
                        libcli11-dev libtinygltf-dev)
 # Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, the C
 # library's locale sources (a test builds a decimal-comma locale),
-# node (with npm) for the glTF validator and the web page's build, chromium to open the page,
+# node (with npm) for the glTF validator and the web page's build, emscripten to compile the
+# page's module (the creature's own code as WebAssembly), chromium to open the page,
 # valgrind for the memcheck session, ffmpeg to read the renderer's stream of pictures; the
 # tools the documents' commands use (GNU parallel, ffmpeg, ImageMagick), and what makes and
 # checks the Debian package (dpkg-dev, lintian).
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
-                      x11-utils locales nodejs chromium valgrind parallel ffmpeg imagemagick
+                      x11-utils locales nodejs emscripten chromium valgrind parallel ffmpeg imagemagick
                       dpkg-dev lintian)
 # Debian's nodejs comes without npm, which is a package of its own there; a nodejs that
 # brings its own npm (NodeSource's) conflicts with that package, so it is asked for only

@@ -452,7 +452,8 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     if (!valid) return ParseOutcome::Failed;
     if (!options.htmlPath.empty() && !canWriteHtmlPage()) {
         refuse("--html needs the web page's viewer, which this build was made without "
-               "(scripts/setup.sh installs three.js and esbuild into the build tree)");
+               "(scripts/setup.sh installs emscripten, and three.js and esbuild into the build "
+               "tree)");
         return ParseOutcome::Failed;
     }
     // A BMP file has no alpha: refused before anything is drawn or written.

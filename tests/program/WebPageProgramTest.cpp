@@ -164,8 +164,8 @@ TEST(WebPageBuild, WithoutTheNpmPackagesSaysSo) {
                    {"PATH=/usr/bin:/bin", "HOME=" + work.path()}, 60);
     EXPECT_TRUE(run.status.exited && run.status.code == 2) << run.output;
     EXPECT_EQ(run.output, "Error: --html needs the web page's viewer, which this build was made "
-                          "without (scripts/setup.sh installs three.js and esbuild into the "
-                          "build tree)\n");
+                          "without (scripts/setup.sh installs emscripten, and three.js and "
+                          "esbuild into the build tree)\n");
     EXPECT_TRUE(std::filesystem::is_empty(work.path()));
 }
 } // namespace
