@@ -2,9 +2,9 @@
 
 #include "app/Controls.h"
 #include "files/MessageText.h"
-#include "render/web/HtmlPage.h"
 #include "render/cli/Manual.h"
 #include "render/options/OutputFormat.h"
+#include "render/web/HtmlPage.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,7 +1,7 @@
 // Prints orvane-render's manual page; the build runs it to make the installed page.
 
-#include "render/cli/Manual.h"
 #include "render/cli/CommandLine.h"
+#include "render/cli/Manual.h"
 
 #include <cstdio>
 

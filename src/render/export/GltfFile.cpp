@@ -2,8 +2,8 @@
 
 #include "files/MessageText.h"
 #include "files/ReplacingFile.h"
-#include "render/scene/FrameCapture.h"
 #include "render/export/GltfBuffers.h"
+#include "render/scene/FrameCapture.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "render/export/GltfScene.h"
 
 #include "files/ReplacingFile.h"
-#include "render/scene/FrameCapture.h"
 #include "render/export/GltfBuffers.h"
 #include "render/export/GltfFile.h"
 #include "render/export/SceneGraph.h"
+#include "render/scene/FrameCapture.h"
 
 #include <algorithm>
 #include <cstdio>

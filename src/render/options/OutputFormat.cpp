@@ -3,9 +3,9 @@
 #include "files/Bmp.h"
 #include "files/Png.h"
 #include "render/export/GltfFile.h"
-#include "render/scene/HeadlessScene.h"
 #include "render/export/ObjFile.h"
 #include "render/options/RenderOptions.h"
+#include "render/scene/HeadlessScene.h"
 
 #include <filesystem>
 
@@ -78,7 +78,8 @@ std::vector<RenderOptions::Output> requestedOutputs(const RenderOptions& options
     for (const OutputFormat& format : outputFormats())
         if (format.companionPath && !(options.*format.path).empty())
             named.push_back({format.companionOption, format.companionPath(options.*format.path)});
-    if (!options.gltfScenePath.empty()) named.push_back({"--gltf-scene", options.gltfScenePath, true});
+    if (!options.gltfScenePath.empty())
+        named.push_back({"--gltf-scene", options.gltfScenePath, true});
     if (!options.htmlPath.empty()) named.push_back({"--html", options.htmlPath, true});
     return named;
 }

@@ -28,4 +28,3 @@ int RenderOptions::keyFrame(int frame) const {
 double RenderOptions::animationValue(int frame) const {
     return animationFrom + double(frame) * animationStep;
 }
-

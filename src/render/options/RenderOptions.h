@@ -5,9 +5,9 @@
 
 #include "drawing/DrawSettings.h"
 #include "files/Png.h"
-#include "render/scene/HeadlessScene.h"
 #include "render/keys/Interpolation.h"
 #include "render/keys/KeyPoses.h"
+#include "render/scene/HeadlessScene.h"
 
 #include <string>
 #include <vector>

@@ -1,17 +1,17 @@
 #include "render/run/Batch.h"
 
 #include "drawing/DrawSettings.h"
+#include "render/options/OutputFormat.h"
+#include "render/options/RenderOptions.h"
 #include "render/run/FrameNames.h"
 #include "render/run/Framing.h"
-#include "render/scene/HeadlessScene.h"
 #include "render/run/MemoryBudget.h"
 #include "render/run/OutputChecks.h"
-#include "render/options/OutputFormat.h"
 #include "render/run/Progress.h"
-#include "render/options/RenderOptions.h"
 #include "render/run/SceneFile.h"
 #include "render/run/Signals.h"
 #include "render/run/WorkerPool.h"
+#include "render/scene/HeadlessScene.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,13 +1,13 @@
 #include "render/run/Framing.h"
 
 #include "creature/CreatureView.h"
-#include "render/scene/FrameCapture.h"
-#include "render/run/FrameWriter.h"
-#include "render/scene/HeadlessScene.h"
-#include "render/scene/OffscreenContext.h"
 #include "render/options/RenderOptions.h"
+#include "render/run/FrameWriter.h"
 #include "render/run/Signals.h"
 #include "render/run/WorkerPool.h"
+#include "render/scene/FrameCapture.h"
+#include "render/scene/HeadlessScene.h"
+#include "render/scene/OffscreenContext.h"
 #include "viewing/ModelerView.h"
 #include "viewing/OrbitCamera.h"
 

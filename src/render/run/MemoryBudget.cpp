@@ -1,8 +1,8 @@
 #include "render/run/MemoryBudget.h"
 
-#include "render/run/FrameNames.h"
 #include "render/options/OutputFormat.h"
 #include "render/options/RenderOptions.h"
+#include "render/run/FrameNames.h"
 
 #include <cstdio>
 #include <cstdlib>

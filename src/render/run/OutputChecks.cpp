@@ -2,9 +2,9 @@
 
 #include "files/MessageText.h"
 #include "files/ReplacingFile.h"
-#include "render/run/FrameNames.h"
 #include "render/options/OutputFormat.h"
 #include "render/options/RenderOptions.h"
+#include "render/run/FrameNames.h"
 
 #include <algorithm>
 #include <cctype>

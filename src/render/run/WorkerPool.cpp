@@ -1,14 +1,14 @@
 #include "render/run/WorkerPool.h"
 
-#include "render/run/FrameWriter.h"
-#include "render/scene/HeadlessScene.h"
-#include "render/scene/OffscreenContext.h"
-#include "render/run/OutputChecks.h"
 #include "render/options/OutputFormat.h"
-#include "render/run/Progress.h"
 #include "render/options/RenderOptions.h"
+#include "render/run/FrameWriter.h"
+#include "render/run/OutputChecks.h"
+#include "render/run/Progress.h"
 #include "render/run/Signals.h"
 #include "render/run/StandardOutput.h"
+#include "render/scene/HeadlessScene.h"
+#include "render/scene/OffscreenContext.h"
 
 #include <algorithm>
 #include <cerrno>

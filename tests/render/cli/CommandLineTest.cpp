@@ -4,8 +4,8 @@
 #include "render/cli/CommandLine.h"
 
 #include "app/Controls.h"
-#include "render/run/FrameNames.h"
 #include "render/cli/Manual.h"
+#include "render/run/FrameNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "render/export/GltfFile.h"
 
 #include "drawing/DrawSettings.h"
-#include "render/scene/FrameCapture.h"
 #include "render/MeshScene.h"
+#include "render/scene/FrameCapture.h"
 #include "support/MeshFiles.h"
 
 #include <tiny_gltf.h>

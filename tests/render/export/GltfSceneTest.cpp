@@ -1,8 +1,8 @@
 #include "render/export/GltfScene.h"
 
 #include "render/MeshScene.h"
-#include "render/run/SceneFile.h"
 #include "render/export/SceneGraph.h"
+#include "render/run/SceneFile.h"
 #include "support/FileContents.h"
 #include "support/SceneFiles.h"
 

@@ -1,9 +1,9 @@
 #include "render/export/ObjFile.h"
 
+#include "render/MeshScene.h"
+#include "render/export/GltfFile.h"
 #include "render/run/FrameNames.h"
 #include "render/scene/FrameCapture.h"
-#include "render/export/GltfFile.h"
-#include "render/MeshScene.h"
 #include "support/FileContents.h"
 #include "support/MeshFiles.h"
 #include "support/PrintfObj.h"
