@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,11 +58,15 @@ bool cgroupRoom(std::uint64_t& room) {
 }
 
 // The address space a worker takes before its first picture: the driver, its compiler, and
-// for each of its threads (one per processor unless LP_NUM_THREADS says otherwise, each
-// with a stack and an allocation arena) two of its kind's worth. Measured here: some 2.5
-// GiB with 15 processors, 0.5 GiB with one thread; below that the driver fails.
+// for each of its threads (one per processor the process may run on, as the driver counts
+// them, unless LP_NUM_THREADS says otherwise, each with a stack and an allocation arena)
+// two of its kind's worth. Measured here: some 2.5 GiB with 15 processors, 0.5 GiB with one
+// thread; below that the driver fails.
 std::uint64_t driverAddressSpace() {
-    long threads = sysconf(_SC_NPROCESSORS_ONLN);
+    cpu_set_t allowed;
+    long threads = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                       ? CPU_COUNT(&allowed)
+                       : sysconf(_SC_NPROCESSORS_ONLN);
     if (const char* asked = std::getenv("LP_NUM_THREADS")) threads = std::atol(asked);
     if (threads < 1) threads = 1;
     return 448 * kMiB + std::uint64_t(threads) * 2 * 72 * kMiB;
