@@ -1,8 +1,10 @@
 #include "render/run/SceneFile.h"
 
+#include "app/ModelerApplication.h"
 #include "creature/CreatureView.h"
 #include "drawing/DrawSettings.h"
 #include "drawing/DrawingTarget.h"
+#include "drawing/Shapes.h"
 #include "files/ReplacingFile.h"
 #include "render/export/GltfFile.h"
 #include "render/export/GltfScene.h"
@@ -14,6 +16,7 @@
 #include "render/scene/HeadlessScene.h"
 #include "render/scene/OffscreenContext.h"
 #include "render/web/HtmlPage.h"
+#include "render/web/PagePose.h"
 #include "viewing/OrbitCamera.h"
 
 #include <FL/gl.h>
@@ -40,48 +43,60 @@ void recordSceneFrame(const std::function<void()>& draw, SceneCatalogue& catalog
 }
 
 bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& shapes) {
-    // One recording for all of them (each recording builds a program of its own, which
-    // costs more than drawing every shape): the capture keeps one piece per colour, so each
-    // shape is drawn in a colour that only names it, a binary fraction that OpenGL keeps
-    // exactly.
+    // One recording for all the shapes of a detail level (each recording builds a program of
+    // its own, which costs more than drawing every shape, and counts the triangles a curved
+    // shape may send at its level): the capture keeps one piece per colour, so each shape is
+    // drawn in a colour that only names it, a binary fraction that OpenGL keeps exactly.
     const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const size_t count = catalogue.shapes.size();
     const auto colourOf = [](size_t i, float rgb[3]) {
         rgb[0] = float(i % 256) / 256, rgb[1] = float(i / 256 % 256) / 256;
         rgb[2] = float(i / 65536) / 256;
     };
-    const auto draw = [&] {
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        for (size_t i = 0; i < count; ++i) {
-            // A matrix step first: it hands OpenGL the vertices it still holds, which would
-            // otherwise take the colour set next (as in the drawing, where a step always
-            // comes between a shape and the next colour).
-            glLoadIdentity();
-            float rgb[3];
-            colourOf(i, rgb);
-            materialDiffuse(rgb[0], rgb[1], rgb[2]);
-            catalogue.shapes[i].draw();
-        }
-        glPopMatrix();
-    };
     float saved[3];
     std::copy(DrawSettings::Get()->diffuse, DrawSettings::Get()->diffuse + 3, saved);
-    FrameMesh all;
-    const bool captured = FrameCapture::capture(draw, identity, all);
-    materialDiffuse(saved[0], saved[1], saved[2]);
-    if (!captured) return false;
-
+    const DetailLevel savedLevel = DrawSettings::Get()->detailLevel;
     shapes.assign(count, FrameMesh());
-    for (MeshPiece& piece : all.pieces) {
-        const size_t i = size_t(std::lround(piece.diffuse[0] * 256)) +
-                         256 * size_t(std::lround(piece.diffuse[1] * 256)) +
-                         65536 * size_t(std::lround(piece.diffuse[2] * 256));
-        if (i >= count) continue; // not a shape's: there is no such piece
-        shapes[i].pieces.push_back(std::move(piece));
+    bool captured = true;
+    for (const DetailLevel level : {High, Medium, Low, Poor}) {
+        setDetailLevel(level);
+        // The shapes drawn at this level; those that do not depend on it go with the first.
+        std::vector<size_t> drawn;
+        for (size_t i = 0; i < count; ++i) {
+            const int n = catalogue.shapes[i].divisions;
+            if (n == divisions() || (n == 0 && level == High)) drawn.push_back(i);
+        }
+        if (drawn.empty()) continue;
+        const auto draw = [&] {
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            glLoadIdentity();
+            for (const size_t i : drawn) {
+                // A matrix step first: it hands OpenGL the vertices it still holds, which
+                // would otherwise take the colour set next (as in the drawing, where a step
+                // always comes between a shape and the next colour).
+                glLoadIdentity();
+                float rgb[3];
+                colourOf(i, rgb);
+                materialDiffuse(rgb[0], rgb[1], rgb[2]);
+                catalogue.shapes[i].draw();
+            }
+            glPopMatrix();
+        };
+        FrameMesh all;
+        captured = FrameCapture::capture(draw, identity, all);
+        if (!captured) break;
+        for (MeshPiece& piece : all.pieces) {
+            const size_t i = size_t(std::lround(piece.diffuse[0] * 256)) +
+                             256 * size_t(std::lround(piece.diffuse[1] * 256)) +
+                             65536 * size_t(std::lround(piece.diffuse[2] * 256));
+            if (i >= count) continue; // not a shape's: there is no such piece
+            shapes[i].pieces.push_back(std::move(piece));
+        }
     }
-    return true;
+    materialDiffuse(saved[0], saved[1], saved[2]);
+    setDetailLevel(savedLevel);
+    return captured;
 }
 
 namespace {
@@ -109,8 +124,15 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
 
     SceneCatalogue catalogue;
     SceneTimeline timeline;
+    HtmlView view;
+    const ModelerApplication* app = ModelerApplication::Get();
     for (int frame = 0; frame < options.frameCount(); ++frame) {
         poseFrame(scene, options, frame);
+        if (!options.htmlPath.empty()) {
+            view.frameControls.emplace_back();
+            for (int i = 0; i < app->ControlCount(); ++i)
+                view.frameControls.back().push_back(app->ReadControl(i));
+        }
         recordSceneFrame([&] { scene.view().drawFrame(gl->width(), gl->height(), false); },
                          catalogue, timeline);
     }
@@ -128,22 +150,32 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     if (!options.gltfScenePath.empty() && !putFile(options.gltfScenePath, glb, standardOutput))
         return false;
     if (options.htmlPath.empty()) return true;
+    // The page's shapes: every one the creature can draw, as pageShapeCatalogue orders them,
+    // which the page's module orders them by.
+    SceneCatalogue pageCatalogue;
+    pageShapeCatalogue(pageCatalogue);
+    std::vector<FrameMesh> pageShapes;
+    if (!tessellateShapes(pageCatalogue, pageShapes)) return false;
     const OrbitCamera& camera = *scene.view().camera;
-    HtmlView view;
     view.width = options.width;
     view.height = options.height;
     view.elevation = camera.elevation;
     view.azimuth = camera.azimuth;
     view.dolly = camera.dolly;
+    view.twist = camera.twist;
     view.lookAt[0] = camera.lookAt.x;
     view.lookAt[1] = camera.lookAt.y;
     view.lookAt[2] = camera.lookAt.z;
     view.style = options.style == Flat        ? "flat"
                  : options.style == Wireframe ? "wireframe"
                                               : "normal";
+    static const char* const kQualityNames[] = {"high", "medium", "low", "poor"};
+    view.quality = kQualityNames[std::clamp(int(options.quality), int(High), int(Poor))];
     view.framesPerSecond = kSceneFramesPerSecond;
     std::string page;
-    return htmlPageText(options.htmlPath.c_str(), glb, view, gltfText(titleOf(options.htmlPath)),
-                        page) &&
+    // A page of one frame poses it: the scene would only play a run.
+    return htmlPageText(options.htmlPath.c_str(), options.frameCount() > 1 ? glb : "", view,
+                        pageShapes,
+                        gltfText(titleOf(options.htmlPath)), page) &&
            putFile(options.htmlPath, page, standardOutput);
 }

@@ -1,10 +1,14 @@
-// The web page's viewer: the scene embedded in the page, drawn by three.js as the "Model"
-// window draws the creature (its camera, lights and black background), with the window's
-// mouse gestures and, for an animated scene, play/pause and a time slider.
+// The web page: the modeler in a browser. The page's module (poser.js) poses the creature
+// with the modeler's own code and three.js draws it, with the "Model" window's camera,
+// lights and black background; the page adds the modeler's 25 controls, styles, qualities,
+// Animate, and its position files. A run of several frames plays at load as orvane-render
+// recorded it (the scene, binary glTF); paused, the page poses from that frame.
 //
-// The page holds two data blocks that orvane-render writes: "orvane-view" (JSON: picture
-// size, camera, lights, style, frames a second) and "orvane-scene" (the binary glTF in
-// base64). A page address ending in #t=SECONDS opens paused at that time.
+// The page holds three data blocks that orvane-render writes: "orvane-view" (JSON: camera,
+// lights, style, quality, frames a second, each frame's controls, the shapes' sizes),
+// "orvane-scene" (the binary glTF in base64) and "orvane-shapes" (the triangles of every
+// shape the creature can draw, in base64). Its address fragment holds the pose: see
+// docs/web.md.
 
 import {
     AmbientLight,
@@ -12,64 +16,26 @@ import {
     Color,
     ColorManagement,
     DirectionalLight,
+    DoubleSide,
     LinearSRGBColorSpace,
     LoopRepeat,
+    Matrix4,
+    Mesh,
+    MeshLambertMaterial,
     PerspectiveCamera,
     Scene,
-    Vector3,
     WebGLRenderer,
 } from 'three';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
+import { kButtonActions, kQualities, kStyles, PoseGeometry, Poser } from './poser.js';
 
 // The window's OpenGL lighting has no colour management: colours are used as they are.
 ColorManagement.enabled = false;
 
-// The "Model" window's camera (its orbit, pan and dolly per pixel dragged).
-const kPanPerPixel = 0.03;
-const kOrbitPerPixel = 1 / 90;
-const kDollyPerPixel = 0.08;
+const kAnimatePeriod = 25; // ms: the modeler's timer, 40 frames a second
+const kLargestPositionFile = 1 << 20; // bytes; a position file is a few hundred
 
-class OrbitCamera {
-    constructor(view) {
-        this.elevation = view.elevation;
-        this.azimuth = view.azimuth;
-        this.dolly = view.dolly;
-        this.lookAt = new Vector3(...view.lookAt);
-    }
-
-    // The eye: the look-at point, then the dolly along z turned by the elevation about x
-    // and the azimuth about y. The up vector flips while the eye is past a pole.
-    place(camera) {
-        const d = this.dolly, e = this.elevation, a = this.azimuth;
-        const eye = new Vector3(d * Math.cos(e) * Math.sin(a), -d * Math.sin(e),
-                                d * Math.cos(e) * Math.cos(a)).add(this.lookAt);
-        const twoPi = 2 * Math.PI;
-        const turned = ((e % twoPi) + twoPi) % twoPi;
-        const flipped = turned > Math.PI / 2 && turned < 1.5 * Math.PI;
-        camera.up.set(0, flipped ? -1 : 1, 0);
-        camera.position.copy(eye);
-        camera.lookAt(this.lookAt);
-    }
-
-    drag(action, dx, dy, camera) {
-        if (action === 'rotate') {
-            this.azimuth += -dx * kOrbitPerPixel;
-            this.elevation += dy * kOrbitPerPixel;
-            if (this.elevation < 0) this.elevation += 2 * Math.PI;
-        } else if (action === 'dolly') {
-            this.dolly += -dy * kDollyPerPixel;
-        } else if (action === 'pan') {
-            const back = camera.position.clone().sub(this.lookAt);
-            const xAxis = new Vector3().crossVectors(camera.up, back);
-            const yAxis = new Vector3().crossVectors(back, xAxis);
-            if (xAxis.lengthSq() === 0 || yAxis.lengthSq() === 0) return;
-            xAxis.normalize();
-            yAxis.normalize();
-            this.lookAt.addScaledVector(xAxis, -dx * kPanPerPixel);
-            this.lookAt.addScaledVector(yAxis, dy * kPanPerPixel);
-        }
-    }
-}
+const byId = (id) => document.getElementById(id);
 
 function base64Bytes(text) {
     const binary = atob(text.replace(/\s+/g, ''));
@@ -78,18 +44,45 @@ function base64Bytes(text) {
     return bytes;
 }
 
-function startTime() {
-    const match = /(?:^|[#&])t=([0-9.]+)/.exec(window.location.hash);
-    return match ? parseFloat(match[1]) : null;
+// The fragment's fields: t=SECONDS of a run; camera=7 numbers, controls=25 numbers,
+// style=NAME, quality=NAME of a pose.
+function fragmentFields() {
+    const fields = {};
+    for (const part of window.location.hash.replace(/^#/, '').split('&')) {
+        const at = part.indexOf('=');
+        if (at > 0) fields[decodeURIComponent(part.slice(0, at))] = decodeURIComponent(part.slice(at + 1));
+    }
+    return fields;
 }
 
-function start() {
-    const view = JSON.parse(document.getElementById('orvane-view').textContent);
-    const canvas = document.getElementById('orvane-canvas');
-    const renderer = new WebGLRenderer({ canvas, antialias: false });
+function numbers(text, count) {
+    if (text === undefined) return null;
+    const values = text.split(',').map(Number);
+    return values.length === count && values.every(Number.isFinite) ? values : null;
+}
+
+// The value as the modeler's slider shows it: as many decimals as its step has.
+function shown(value, step) {
+    const decimals = (String(step).split('.')[1] || '').length;
+    return value.toFixed(decimals);
+}
+
+function download(name, blob) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+function start(module, printed) {
+    const view = JSON.parse(byId('orvane-view').textContent);
+    const poser = new Poser(module, printed);
+    const fields = fragmentFields();
+    const canvas = byId('orvane-canvas');
+    const renderer = new WebGLRenderer({ canvas, antialias: false, preserveDrawingBuffer: true });
     renderer.outputColorSpace = LinearSRGBColorSpace;
     renderer.setPixelRatio(window.devicePixelRatio || 1);
-    renderer.setSize(view.width, view.height);
     renderer.setClearColor(new Color(0, 0, 0), 1);
 
     const scene = new Scene();
@@ -103,106 +96,310 @@ function start() {
     // The window's scene ambient (0.2 of the material's 0.1 ambient, 0.02 in all) lights
     // the faces that turn from both lights: here in proportion to the colour, about as much.
     scene.add(new AmbientLight(new Color(1, 1, 1), 0.04 * Math.PI));
-    const camera = new PerspectiveCamera(view.fieldOfView, view.width / view.height, view.near,
-                                         view.far);
-    const orbit = new OrbitCamera(view.camera);
-    orbit.place(camera);
+    const camera = new PerspectiveCamera(view.fieldOfView, 1, view.near, view.far);
+    camera.matrixAutoUpdate = false;
 
-    let mixer = null, action = null, duration = 0, playing = false;
-    const slider = document.getElementById('orvane-time');
-    const button = document.getElementById('orvane-play');
-    const label = document.getElementById('orvane-clock');
-    const draw = () => renderer.render(scene, camera);
-    const show = (time) => {
-        if (!mixer) return;
-        action.time = Math.min(Math.max(time, 0), duration);
-        mixer.update(0);
-        slider.value = String(action.time);
-        const frame = Math.round(action.time * view.framesPerSecond);
-        label.textContent = action.time.toFixed(3) + ' s, frame ' + frame;
+    const material = new MeshLambertMaterial({ vertexColors: true, side: DoubleSide });
+    const posed = new PoseGeometry(view.shapes, base64Bytes(byId('orvane-shapes').textContent));
+    const creature = new Mesh(posed.geometry, material);
+    creature.frustumCulled = false;
+    scene.add(creature);
+    if (module._orvane_shape_count() !== view.shapes.length) {
+        console.error('The page holds ' + view.shapes.length + ' shapes, its module ' +
+                      module._orvane_shape_count());
+    }
+
+    const c = view.camera;
+    const startCamera = numbers(fields.camera, 7) ||
+                        [c.elevation, c.azimuth, c.dolly, c.twist, ...c.lookAt];
+    poser.setCamera(startCamera);
+    let style = kStyles[fields.style] ? fields.style : view.style;
+    let quality = kQualities.includes(fields.quality) ? fields.quality : view.quality;
+
+    // One picture: the camera's view, and the pose unless the run is playing.
+    let run = null; // the scene of a run of several frames, while it plays or is paused
+    let playing = false;
+    const draw = () => {
+        const width = Math.max(1, canvas.clientWidth), height = Math.max(1, canvas.clientHeight);
+        renderer.setSize(width, height, false);
+        camera.aspect = width / height;
+        camera.updateProjectionMatrix();
+        camera.matrixWorld.copy(new Matrix4().fromArray(poser.viewMatrix())).invert();
+        camera.matrixWorldInverse.copy(camera.matrixWorld).invert();
+        renderer.render(scene, camera);
+    };
+    const pose = () => {
+        if (!posed.place(poser.pose(), style !== 'normal')) {
+            console.error('The pose draws a shape the page does not hold');
+        }
+        showValues();
+        draw();
     };
 
-    new GLTFLoader().parse(base64Bytes(document.getElementById('orvane-scene').textContent).buffer,
-                           '', (gltf) => {
-        scene.add(gltf.scene);
-        if (view.style !== 'normal') {
-            gltf.scene.traverse((node) => {
+    // The controls, in the table's order, each a slider named by its control.
+    const inputs = [], outputs = [];
+    const sliders = byId('orvane-sliders');
+    poser.controls.forEach((control, index) => {
+        const row = document.createElement('div');
+        row.className = 'orvane-control';
+        const label = document.createElement('label');
+        label.textContent = control.name;
+        label.htmlFor = 'orvane-control-' + index;
+        const input = document.createElement('input');
+        Object.assign(input, { type: 'range', id: label.htmlFor, min: control.minimum,
+                               max: control.maximum, step: control.step });
+        const output = document.createElement('output');
+        output.htmlFor = input.id;
+        input.addEventListener('input', () => {
+            poser.set(index, Number(input.value));
+            startPosing();
+            pose();
+            remember();
+        });
+        row.append(label, output, input);
+        sliders.append(row);
+        inputs.push(input);
+        outputs.push(output);
+    });
+    // The sliders show the values the module holds: the flap writes its controls back.
+    const showValues = () => poser.values().forEach((value, i) => {
+        if (document.activeElement !== inputs[i] || !playing) inputs[i].value = String(value);
+        outputs[i].textContent = shown(value, poser.controls[i].step);
+    });
+    const setControls = (values) => values.forEach((value, i) => poser.set(i, value));
+
+    // The address fragment: the pose and camera, so that a link reopens them.
+    const remember = () => {
+        if (run && playing) return;
+        const hash = '#camera=' + poser.camera().join(',') + '&controls=' + poser.values().join(',') +
+                     '&style=' + style + '&quality=' + quality;
+        history.replaceState(null, '', hash);
+    };
+
+    // Styles and qualities, as the View menu.
+    const styleMenu = byId('orvane-style'), qualityMenu = byId('orvane-quality');
+    const applyLook = () => {
+        poser.style(style);
+        poser.quality(quality);
+        material.wireframe = style === 'wireframe';
+        material.flatShading = style === 'flat';
+        material.needsUpdate = true;
+        styleMenu.value = style;
+        qualityMenu.value = quality;
+        if (run) run.look();
+    };
+    styleMenu.addEventListener('change', () => { style = styleMenu.value; applyLook(); pose(); remember(); });
+    qualityMenu.addEventListener('change', () => { quality = qualityMenu.value; applyLook(); pose(); remember(); });
+
+    // Animate: the flap at 40 frames a second, the "Animation" control stepping on.
+    const animation = poser.controls.findIndex((control) => control.name === 'Animation');
+    const animate = byId('orvane-animate');
+    let animating = false, lastStep = null;
+    const setAnimating = (on) => {
+        animating = on;
+        animate.setAttribute('aria-pressed', String(on));
+        lastStep = null;
+        if (on) startPosing();
+    };
+    animate.addEventListener('click', () => setAnimating(!animating));
+
+    // Files: "Open Position File", "Save Position File", and a picture of the view.
+    const message = byId('orvane-message');
+    const say = (text) => { message.textContent = text; };
+    byId('orvane-open').addEventListener('change', async (event) => {
+        const file = event.target.files[0];
+        event.target.value = '';
+        if (!file) return;
+        if (file.size > kLargestPositionFile) {
+            say('Error: ' + file.name + ' is not a position file (it is larger than 1 MiB)');
+            return;
+        }
+        const problem = poser.open(file.name, new Uint8Array(await file.arrayBuffer()));
+        if (problem) {
+            say(problem);
+            return;
+        }
+        say('Opened ' + file.name);
+        startPosing();
+        pose();
+        remember();
+    });
+    byId('orvane-save').addEventListener('click', () => {
+        download('creature.pos', new Blob([poser.positionText()], { type: 'text/plain' }));
+    });
+    byId('orvane-picture').addEventListener('click', () => {
+        draw();
+        canvas.toBlob((blob) => download('creature.png', blob), 'image/png');
+    });
+
+    // A run of several frames plays its scene until paused; paused, the page poses from the
+    // frame it shows.
+    const frameAt = (time) => Math.min(view.frames.length - 1, Math.max(0, Math.round(time * view.framesPerSecond)));
+    const startPosing = () => {
+        if (!run || !playing) return;
+        run.pause();
+    };
+    const slider = byId('orvane-time'), button = byId('orvane-play'), clock = byId('orvane-clock');
+    const loadRun = () => new GLTFLoader().parse(base64Bytes(byId('orvane-scene').textContent).buffer, '', (gltf) => {
+        const clip = gltf.animations[0];
+        const mixer = new AnimationMixer(gltf.scene);
+        const action = mixer.clipAction(clip);
+        action.setLoop(LoopRepeat, Infinity);
+        action.play();
+        const duration = clip.duration;
+        slider.max = String(duration);
+        slider.step = String(1 / view.framesPerSecond);
+        byId('orvane-controls').hidden = false;
+        const show = (time) => {
+            action.time = Math.min(Math.max(time, 0), duration);
+            mixer.update(0);
+            slider.value = String(action.time);
+            clock.textContent = action.time.toFixed(3) + ' s, frame ' + Math.round(action.time * view.framesPerSecond);
+        };
+        run = {
+            look: () => gltf.scene.traverse((node) => {
                 if (!node.isMesh) return;
-                node.material.wireframe = view.style === 'wireframe';
-                node.material.flatShading = view.style === 'flat';
+                node.material.wireframe = style === 'wireframe';
+                node.material.flatShading = style === 'flat';
                 node.material.needsUpdate = true;
-            });
-        }
-        if (gltf.animations.length > 0) {
-            const clip = gltf.animations[0];
-            duration = clip.duration;
-            mixer = new AnimationMixer(gltf.scene);
-            action = mixer.clipAction(clip);
-            action.setLoop(LoopRepeat, Infinity);
-            action.play();
-            slider.max = String(duration);
-            slider.step = String(1 / view.framesPerSecond);
-            document.getElementById('orvane-controls').hidden = false;
-            const at = startTime();
-            playing = at === null;
-            button.textContent = playing ? 'Pause' : 'Play';
-            show(at === null ? 0 : at);
-        }
+            }),
+            play: () => {
+                playing = true;
+                button.textContent = 'Pause';
+                gltf.scene.visible = true;
+                creature.visible = false;
+            },
+            // The pose of the frame shown, with the page's controls.
+            pause: () => {
+                playing = false;
+                button.textContent = 'Play';
+                gltf.scene.visible = false;
+                creature.visible = true;
+                setControls(view.frames[frameAt(action.time)]);
+                pose();
+            },
+            show,
+            advance: (seconds) => {
+                let time = action.time + seconds;
+                if (time > duration) time = duration > 0 ? time % duration : 0;
+                show(time);
+            },
+        };
+        scene.add(gltf.scene);
+        run.look();
+        const at = parseFloat(fields.t);
+        show(Number.isFinite(at) ? at : 0);
+        if (Number.isFinite(at)) run.pause();
+        else run.play();
         draw();
         document.body.dataset.ready = 'true';
     }, (error) => console.error('The scene cannot be read: ' + error));
-
-    let last = null;
-    const tick = (now) => {
-        if (playing && mixer) {
-            if (last !== null) {
-                let time = action.time + (now - last) / 1000;
-                if (time > duration) time = duration > 0 ? time % duration : 0;
-                show(time);
-            }
-            last = now;
-            draw();
-        } else {
-            last = null;
-        }
-        requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-
     button.addEventListener('click', () => {
-        playing = !playing;
-        button.textContent = playing ? 'Pause' : 'Play';
+        if (!run) return;
+        if (playing) run.pause();
+        else run.play();
     });
     slider.addEventListener('input', () => {
-        playing = false;
-        button.textContent = 'Play';
-        show(parseFloat(slider.value));
-        draw();
+        if (!run) return;
+        run.show(parseFloat(slider.value));
+        run.pause();
     });
 
-    // Left button orbits, middle pans, right moves nearer and farther, as in the window.
-    const actions = ['rotate', 'pan', 'dolly'];
-    let gesture = null, lastX = 0, lastY = 0;
+    // The "Model" window's gestures, by the module's camera: left orbits, middle pans,
+    // right moves nearer and farther; the wheel moves nearer and farther as the right
+    // button's drag does; one finger orbits.
+    let dragging = false;
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     canvas.addEventListener('pointerdown', (event) => {
         if (event.button > 2) return;
-        gesture = actions[event.button];
-        lastX = event.offsetX;
-        lastY = event.offsetY;
+        dragging = true;
+        poser.press(kButtonActions[event.button], event.offsetX, event.offsetY);
         canvas.setPointerCapture(event.pointerId);
         event.preventDefault();
     });
     canvas.addEventListener('pointermove', (event) => {
-        if (!gesture) return;
-        orbit.drag(gesture, event.offsetX - lastX, event.offsetY - lastY, camera);
-        lastX = event.offsetX;
-        lastY = event.offsetY;
-        orbit.place(camera);
+        if (!dragging) return;
+        poser.drag(event.offsetX, event.offsetY);
         draw();
     });
-    const end = () => { gesture = null; };
+    const end = (event) => {
+        if (!dragging) return;
+        dragging = false;
+        poser.release(event.offsetX, event.offsetY);
+        draw();
+        remember();
+    };
     canvas.addEventListener('pointerup', end);
     canvas.addEventListener('pointercancel', end);
+    canvas.addEventListener('wheel', (event) => {
+        event.preventDefault();
+        const steps = Math.sign(event.deltaY) * 10; // pixels of the right button's drag
+        poser.press(kButtonActions[2], 0, 0);
+        poser.drag(0, -steps);
+        poser.release(0, -steps);
+        draw();
+        remember();
+    }, { passive: false });
+
+    // Keys: space plays and pauses (the run, or Animate), Home puts the camera back as the
+    // page opened, the arrows orbit by 10 pixels' drag, + and - move nearer and farther.
+    const nudge = (action, dx, dy) => {
+        poser.press(action, 0, 0);
+        poser.drag(dx, dy);
+        poser.release(dx, dy);
+        draw();
+        remember();
+    };
+    window.addEventListener('keydown', (event) => {
+        if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+        const keys = {
+            ' ': () => (run && playing ? run.pause() : run && !animating ? run.play() : setAnimating(!animating)),
+            Home: () => { poser.setCamera(startCamera); draw(); remember(); },
+            ArrowLeft: () => nudge(2, -10, 0),
+            ArrowRight: () => nudge(2, 10, 0),
+            ArrowUp: () => nudge(2, 0, -10),
+            ArrowDown: () => nudge(2, 0, 10),
+            '+': () => nudge(3, 0, -10),
+            '-': () => nudge(3, 0, 10),
+        };
+        if (!keys[event.key]) return;
+        event.preventDefault();
+        keys[event.key]();
+    });
+
+    let lastTick = null;
+    const tick = (now) => {
+        if (run && playing) {
+            if (lastTick !== null) run.advance((now - lastTick) / 1000);
+            draw();
+        } else if (animating) {
+            if (lastStep === null) lastStep = now;
+            const steps = Math.floor((now - lastStep) / kAnimatePeriod);
+            if (steps > 0) {
+                lastStep += steps * kAnimatePeriod;
+                const top = poser.controls[animation].maximum;
+                poser.set(animation, (poser.value(animation) + steps) % top);
+                pose();
+            }
+        }
+        lastTick = now;
+        requestAnimationFrame(tick);
+    };
+
+    new ResizeObserver(() => draw()).observe(canvas);
+    applyLook();
+    const frameControls = numbers(fields.controls, poser.controls.length);
+    if (frameControls) setControls(frameControls);
+    else if (view.frames.length > 0) setControls(view.frames[0]);
+    pose();
+    if (view.frames.length > 1 && !frameControls) {
+        loadRun();
+    } else {
+        document.body.dataset.ready = 'true';
+    }
+    requestAnimationFrame(tick);
 }
 
-start();
+// The module's lines on stderr are what the modeler prints there: the page shows them.
+const printed = [];
+OrvaneModule({ printErr: (text) => printed.push(text) }).then((module) => start(module, printed));
