@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,125 @@ TEST_F(WebPage, MouseButtonsMoveTheCameraAsTheModelWindow) {
         EXPECT_GE(silhouetteOverlap(page, png("moved.png")), kLeastOverlap);
         EXPECT_LT(silhouetteOverlap(page, still), kLeastOverlap); // it did move
     }
+}
+
+// The fragment's camera: elevation, azimuth, dolly, twist, look-at point.
+std::vector<double> fragmentCamera(const std::string& hash) {
+    std::vector<double> camera;
+    const size_t at = hash.find("camera=");
+    if (at == std::string::npos) return camera;
+    std::istringstream numbers(hash.substr(at + 7, hash.find('&', at) - at - 7));
+    for (std::string number; std::getline(numbers, number, ',');)
+        camera.push_back(std::stod(number));
+    return camera;
+}
+
+// The sliders re-pose the creature as the modeler's do, in each style: the page shows what
+// the renderer draws for the same controls, saves the position file the renderer writes for
+// them, and its address reopens the pose. The switches switch.
+TEST_F(WebPage, SlidersReposeTheCreatureAndSaveItsPositionFile) {
+    renderSilently({"--html", "page.html", "--size", "300x260"});
+    const std::vector<std::pair<std::string, std::string>> set = {
+        {"Head Angle", "25"},  {"Wing Flap", "60"},  {"LF Tight", "10"},
+        {"Tail Base", "-9.5"}, {"Fire 0n/Off", "1"}, {"Dodecahedron 0n/Off", "1"}};
+    std::vector<std::string> actions, args;
+    for (const auto& [name, value] : set) {
+        actions.push_back("set:" + name + "=" + value);
+        args.insert(args.end(), {"--set", name + "=" + value});
+    }
+    const Image start = shown("page.html", 300, 260);
+    for (const char* style : {"normal", "flat", "wireframe"}) {
+        SCOPED_TRACE(style);
+        std::vector<std::string> styled = actions;
+        styled.insert(styled.end(), {std::string("select:orvane-style=") + style, "save"});
+        const PageVisit visit = visitPage(file("page.html"), 300, 260, "", styled);
+        ASSERT_TRUE(visit.ran) << visit.log;
+        EXPECT_TRUE(visit.errors.empty()) << visit.log;
+        EXPECT_TRUE(visit.requests.empty()) << visit.log;
+        std::vector<std::string> renderArgs = args;
+        renderArgs.insert(renderArgs.end(), {"--style", style, "--size", "300x260", "--png",
+                                             "posed.png", "--pos", "posed.pos"});
+        renderSilently(renderArgs);
+        EXPECT_GE(silhouetteOverlap(visit.picture, png("posed.png")), kLeastOverlap);
+        EXPECT_LT(silhouetteOverlap(visit.picture, start), kLeastOverlap); // it did move
+        ASSERT_EQ(visit.saved.size(), 1u) << visit.log;
+        EXPECT_EQ(visit.saved[0], readFile(file("posed.pos")));
+        if (std::string(style) != "normal") continue;
+        // The fragment reopens the same pose, with its camera.
+        ASSERT_FALSE(visit.hashes.empty());
+        const Image reopened = shown("page.html", 300, 260, visit.hashes.back());
+        EXPECT_GE(silhouetteOverlap(reopened, png("posed.png")), kLeastOverlap);
+    }
+}
+
+// A 90-pixel drag of the left button turns the azimuth by one radian the other way, by the
+// modeler's own camera; Home puts the camera back. "Animation" writes the flap's pose into
+// the other sliders, as in the modeler.
+TEST_F(WebPage, DragTurnsTheAzimuthByTheModelersFactor) {
+    renderSilently({"--html", "page.html"});
+    const PageVisit visit =
+        visitPage(file("page.html"), 340, 296, "", {"left:90:0", "key:Home", "set:Animation=30"});
+    ASSERT_TRUE(visit.ran) << visit.log;
+    ASSERT_EQ(visit.hashes.size(), 3u) << visit.log;
+    // Wing Flap 70 - 30, Tail Base 2 - 30 / 12.5, Chest Angle 3 - 2.5, the legs' fixed pose.
+    EXPECT_EQ(visit.values[2], "0.0,0.0,0.0,30,0,0,0.5,-0.5,0,-1.5,-0.4,10,40,40,135,4,40,135,4,45,"
+                               "135,6,45,135,6");
+    const std::vector<double> turned = fragmentCamera(visit.hashes[0]);
+    const std::vector<double> home = fragmentCamera(visit.hashes[1]);
+    ASSERT_EQ(turned.size(), 7u) << visit.hashes[0];
+    ASSERT_EQ(home.size(), 7u) << visit.hashes[1];
+    EXPECT_NEAR(turned[1] - home[1], -1, 1e-5);
+    EXPECT_NEAR(home[1], 3.1415927, 1e-6);
+    EXPECT_NEAR(turned[0], home[0], 1e-6); // no vertical motion, no change of elevation
+}
+
+// "Open Position File" shows the file's values and camera; a file that is not a position
+// file, or one far too large to be one, gets one line that says so and changes nothing.
+TEST_F(WebPage, OpenPositionFileTakesUpTheFileOrSaysWhyNot) {
+    renderSilently({"--html", "page.html"});
+    const std::string pose = file("dance.pos");
+    writeFile(pose, readFile(std::string(ORVANE_TESTS_DIR) + "/../data/poses/dance.pos"));
+    writeFile(file("notes.pos"), "a shopping list\n");
+    writeFile(file("huge.pos"), std::string(2 << 20, '1'));
+    const PageVisit visit = visitPage(
+        file("page.html"), 340, 296, "",
+        {"open:" + pose, "shot", "open:" + file("notes.pos"), "open:" + file("huge.pos")});
+    ASSERT_TRUE(visit.ran) << visit.log;
+    EXPECT_TRUE(visit.errors.empty()) << visit.log;
+    ASSERT_EQ(visit.shots.size(), 1u);
+    ASSERT_EQ(visit.messages.size(), 4u) << visit.log;
+    renderSilently({"--pose", pose, "--png", "dance.png", "--pos", "saved.pos"});
+    EXPECT_GE(silhouetteOverlap(visit.shots[0], png("dance.png")), kLeastOverlap);
+    EXPECT_EQ(visit.messages[0], "Opened dance.pos");
+    // The values as the file holds them, the camera as its first line.
+    std::istringstream saved(readFile(file("saved.pos")));
+    std::string cameraLine;
+    std::getline(saved, cameraLine);
+    std::vector<double> camera;
+    std::istringstream cameraNumbers(cameraLine);
+    for (double value; cameraNumbers >> value;)
+        camera.push_back(value);
+    const std::vector<double> shownCamera = fragmentCamera(visit.hashes[0]);
+    ASSERT_EQ(shownCamera.size(), camera.size());
+    for (size_t i = 0; i < camera.size(); ++i)
+        EXPECT_NEAR(shownCamera[i], camera[i], 1e-6) << i;
+    std::string values;
+    std::istringstream valuesText(visit.values[0]);
+    int index;
+    double value;
+    for (std::string shownValue;
+         saved >> index >> value && std::getline(valuesText, shownValue, ',');)
+        EXPECT_NEAR(std::stod(shownValue), value, 0.051) << "control " << index;
+
+    EXPECT_EQ(visit.messages[2], "Error: notes.pos is not a position file (it does not begin "
+                                 "with the seven camera numbers)");
+    EXPECT_EQ(visit.messages[3],
+              "Error: huge.pos is not a position file (it is larger than 1 MiB)");
+    for (size_t i = 2; i < 4; ++i) {
+        EXPECT_EQ(visit.values[i], visit.values[1]);
+        EXPECT_EQ(visit.hashes[i], visit.hashes[1]);
+    }
+    EXPECT_GE(silhouetteOverlap(visit.picture, png("dance.png")), kLeastOverlap);
 }
 
 TEST_F(WebPage, IsRefusedWithShardsAndIsOneFileWithNothingBesideIt) {

@@ -175,7 +175,6 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     std::string page;
     // A page of one frame poses it: the scene would only play a run.
     return htmlPageText(options.htmlPath.c_str(), options.frameCount() > 1 ? glb : "", view,
-                        pageShapes,
-                        gltfText(titleOf(options.htmlPath)), page) &&
+                        pageShapes, gltfText(titleOf(options.htmlPath)), page) &&
            putFile(options.htmlPath, page, standardOutput);
 }

@@ -168,7 +168,8 @@ bool htmlPageText(const char* path, const std::string& glb, const HtmlView& view
            "#orvane-time { flex: 1; min-width: 0; }\n"
            "#orvane-open { display: none; }\n"
            "#orvane-open-label { border: 1px solid #777; padding: 1px 6px; cursor: pointer; }\n"
-           "#orvane-message { color: #fc6; }\n"
+           "#orvane-message { color: #fc6; flex: 1 1 0; min-width: 0; white-space: nowrap; "
+           "overflow: hidden; text-overflow: ellipsis; }\n"
            "</style>\n</head>\n<body>\n"
            "<div id=\"orvane-bar\">"
            "<label>Style <select id=\"orvane-style\"><option value=\"normal\">Normal</option>"
@@ -193,7 +194,8 @@ bool htmlPageText(const char* path, const std::string& glb, const HtmlView& view
            "<script type=\"application/json\" id=\"orvane-view\">" +
            viewJson(view, shapeIndex) +
            "</script>\n<script type=\"application/octet-stream\" id=\"orvane-scene\">" +
-           base64(glb) + "</script>\n<script type=\"application/octet-stream\" id=\"orvane-shapes\">" +
+           base64(glb) +
+           "</script>\n<script type=\"application/octet-stream\" id=\"orvane-shapes\">" +
            shapeData + "</script>\n<script>\n" + script + "\n</script>\n</body>\n</html>\n";
     return true;
 }

@@ -67,6 +67,16 @@ function shown(value, step) {
     return value.toFixed(decimals);
 }
 
+// The shortest decimal that reads back as the same single-precision number, as the camera's
+// are.
+function shortest(value) {
+    for (let digits = 1; digits < 9; ++digits) {
+        const text = String(Number(value.toPrecision(digits)));
+        if (Math.fround(Number(text)) === value) return text;
+    }
+    return String(value);
+}
+
 function download(name, blob) {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
@@ -171,7 +181,7 @@ function start(module, printed) {
     // The address fragment: the pose and camera, so that a link reopens them.
     const remember = () => {
         if (run && playing) return;
-        const hash = '#camera=' + poser.camera().join(',') + '&controls=' + poser.values().join(',') +
+        const hash = '#camera=' + poser.camera().map(shortest).join(',') + '&controls=' + poser.values().join(',') +
                      '&style=' + style + '&quality=' + quality;
         history.replaceState(null, '', hash);
     };
@@ -208,13 +218,22 @@ function start(module, printed) {
     const say = (text) => { message.textContent = text; };
     byId('orvane-open').addEventListener('change', async (event) => {
         const file = event.target.files[0];
-        event.target.value = '';
         if (!file) return;
         if (file.size > kLargestPositionFile) {
+            event.target.value = '';
             say('Error: ' + file.name + ' is not a position file (it is larger than 1 MiB)');
             return;
         }
-        const problem = poser.open(file.name, new Uint8Array(await file.arrayBuffer()));
+        let bytes;
+        try {
+            bytes = new Uint8Array(await file.arrayBuffer());
+        } catch (error) {
+            say('Error: couldn\'t read position file ' + file.name + ': ' + error.message);
+            return;
+        } finally {
+            event.target.value = ''; // the same file again is a new choice
+        }
+        const problem = poser.open(file.name, bytes);
         if (problem) {
             say(problem);
             return;
