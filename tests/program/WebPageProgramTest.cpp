@@ -195,20 +195,21 @@ TEST_F(WebPage, DragTurnsTheAzimuthByTheModelersFactor) {
 }
 
 // "Open Position File" shows the file's values and camera; a file that is not a position
-// file, or one far too large to be one, gets one line that says so and changes nothing.
+// file, or one far too large to be one, gets one line that says so and changes nothing; the
+// menu of sample poses opens the installed ones.
 TEST_F(WebPage, OpenPositionFileTakesUpTheFileOrSaysWhyNot) {
     renderSilently({"--html", "page.html"});
     const std::string pose = file("dance.pos");
     writeFile(pose, readFile(std::string(ORVANE_TESTS_DIR) + "/../data/poses/dance.pos"));
     writeFile(file("notes.pos"), "a shopping list\n");
     writeFile(file("huge.pos"), std::string(2 << 20, '1'));
-    const PageVisit visit = visitPage(
-        file("page.html"), 340, 296, "",
-        {"open:" + pose, "shot", "open:" + file("notes.pos"), "open:" + file("huge.pos")});
+    const PageVisit visit = visitPage(file("page.html"), 340, 296, "",
+                                      {"open:" + pose, "shot", "open:" + file("notes.pos"),
+                                       "open:" + file("huge.pos"), "select:orvane-poses=fire"});
     ASSERT_TRUE(visit.ran) << visit.log;
     EXPECT_TRUE(visit.errors.empty()) << visit.log;
     ASSERT_EQ(visit.shots.size(), 1u);
-    ASSERT_EQ(visit.messages.size(), 4u) << visit.log;
+    ASSERT_EQ(visit.messages.size(), 5u) << visit.log;
     renderSilently({"--pose", pose, "--png", "dance.png", "--pos", "saved.pos"});
     EXPECT_GE(silhouetteOverlap(visit.shots[0], png("dance.png")), kLeastOverlap);
     EXPECT_EQ(visit.messages[0], "Opened dance.pos");
@@ -240,7 +241,11 @@ TEST_F(WebPage, OpenPositionFileTakesUpTheFileOrSaysWhyNot) {
         EXPECT_EQ(visit.values[i], visit.values[1]);
         EXPECT_EQ(visit.hashes[i], visit.hashes[1]);
     }
-    EXPECT_GE(silhouetteOverlap(visit.picture, png("dance.png")), kLeastOverlap);
+    // The sample poses' menu opens the installed files as "Open Position File" does.
+    EXPECT_EQ(visit.messages[4], "Opened fire.pos");
+    renderSilently(
+        {"--pose", std::string(ORVANE_TESTS_DIR) + "/../data/poses/fire.pos", "--png", "fire.png"});
+    EXPECT_GE(silhouetteOverlap(visit.picture, png("fire.png")), kLeastOverlap);
 }
 
 TEST_F(WebPage, IsRefusedWithShardsAndIsOneFileWithNothingBesideIt) {

@@ -127,7 +127,8 @@ std::string viewJson(const HtmlView& view, const std::string& shapeIndex) {
            ",\"twist\":" + number(view.twist) + ",\"lookAt\":" + triple(view.lookAt) +
            "},\"lights\":[" + lights + "],\"style\":\"" + view.style + "\",\"quality\":\"" +
            view.quality + "\",\"framesPerSecond\":" + number(view.framesPerSecond) +
-           ",\"frames\":[" + frames + "],\"shapes\":" + shapeIndex + "}";
+           ",\"frames\":[" + frames + "],\"shapes\":" + shapeIndex +
+           ",\"poses\":" + htmlSamplePoses() + "}";
 }
 } // namespace
 
@@ -183,6 +184,8 @@ bool htmlPageText(const char* path, const std::string& glb, const HtmlView& view
            "<button id=\"orvane-animate\" type=\"button\" aria-pressed=\"false\">Animate</button>"
            "<label id=\"orvane-open-label\" tabindex=\"0\">Open Position File"
            "<input id=\"orvane-open\" type=\"file\" accept=\".pos\"></label>"
+           "<label>Sample Pose <select id=\"orvane-poses\"><option value=\"\">(choose)</option>"
+           "</select></label>"
            "<button id=\"orvane-save\" type=\"button\">Save Position File</button>"
            "<button id=\"orvane-picture\" type=\"button\">Save Picture</button>"
            "<div id=\"orvane-controls\" hidden><button id=\"orvane-play\" type=\"button\">Pause"

@@ -233,15 +233,27 @@ function start(module, printed) {
         } finally {
             event.target.value = ''; // the same file again is a new choice
         }
-        const problem = poser.open(file.name, bytes);
+        takeUp(file.name, bytes);
+    });
+    // A position file's camera and values, as "Open Position File" takes them up.
+    const takeUp = (name, bytes) => {
+        const problem = poser.open(name, bytes);
         if (problem) {
             say(problem);
             return;
         }
-        say('Opened ' + file.name);
+        say('Opened ' + name);
         startPosing();
         pose();
         remember();
+    };
+    // The sample poses installed with the modeler.
+    const poseMenu = byId('orvane-poses');
+    for (const sample of view.poses) poseMenu.append(new Option(sample.name, sample.name));
+    poseMenu.addEventListener('change', () => {
+        const sample = view.poses.find((p) => p.name === poseMenu.value);
+        poseMenu.value = '';
+        if (sample) takeUp(sample.name + '.pos', new TextEncoder().encode(sample.text));
     });
     byId('orvane-save').addEventListener('click', () => {
         download('creature.pos', new Blob([poser.positionText()], { type: 'text/plain' }));
