@@ -248,6 +248,35 @@ TEST_F(WebPage, OpenPositionFileTakesUpTheFileOrSaysWhyNot) {
     EXPECT_GE(silhouetteOverlap(visit.picture, png("fire.png")), kLeastOverlap);
 }
 
+// Key poses set in the page play with the renderer's interpolation, and the files that
+// "Save Keys" downloads make orvane-render --keys render what the page shows between them.
+TEST_F(WebPage, KeysSavedFromThePageRenderAsThePageShowsThem) {
+    renderSilently({"--html", "page.html"});
+    const PageVisit visit = visitPage(
+        file("page.html"), 340, 296, "",
+        {"set:Head Angle=-25", "set:Wing Flap=25", "set:RF Tight=80", "click:orvane-set-key",
+         "set:Head Angle=28", "set:Wing Flap=68", "set:RF Tight=5", "left:40:12",
+         "value:orvane-key-frame=24", "click:orvane-set-key", "value:orvane-key-frame=9", "shot",
+         "save:orvane-save-keys:keys.txt,key-0.pos,key-24.pos"});
+    ASSERT_TRUE(visit.ran) << visit.log;
+    EXPECT_TRUE(visit.errors.empty()) << visit.log;
+    ASSERT_EQ(visit.messages.size(), 13u) << visit.log;
+    EXPECT_EQ(visit.messages[3], "Key at frame 0 (1 key)");
+    EXPECT_EQ(visit.messages[9], "Key at frame 24 (2 keys)");
+    ASSERT_EQ(visit.saved.size(), 3u) << visit.log;
+    ASSERT_EQ(visit.shots.size(), 1u);
+    writeFile(file("keys.txt"), visit.saved[0]);
+    writeFile(file("key-0.pos"), visit.saved[1]);
+    writeFile(file("key-24.pos"), visit.saved[2]);
+    EXPECT_NE(visit.saved[0].find("\n0 key-0.pos\n24 key-24.pos\n"), std::string::npos)
+        << visit.saved[0];
+    renderSilently({"--keys", "keys.txt", "--animation", "9:9", "--png", "between.png"});
+    renderSilently({"--pose", "key-0.pos", "--png", "first.png"});
+    const Image between = png("between-0000.png"); // the run's first frame, key frame 9
+    EXPECT_GE(silhouetteOverlap(visit.shots[0], between), kLeastOverlap);
+    EXPECT_LT(silhouetteOverlap(visit.shots[0], png("first.png")), kLeastOverlap);
+}
+
 TEST_F(WebPage, IsRefusedWithShardsAndIsOneFileWithNothingBesideIt) {
     expectRenderFailure({"a page split into shards",
                          [](const std::string&) {},

@@ -10,13 +10,15 @@
 //   set:NAME=VALUE    the slider whose accessible name is NAME moved to VALUE
 //   select:ID=VALUE   the choice VALUE of the menu of that id
 //   open:PATH         the file given to "Open Position File"
+//   value:ID=VALUE    the input of that id set to VALUE, as a person changes it
 //   save              "Save Position File": prints the file it downloads
+//   save:ID:A,B       a click on the button of that id: prints the files A, B it downloads
 //   key:KEY           a key pressed over the view
 //   shot              a screenshot of the view now (shot-N.png, N from 0)
 // Prints one line per console message, page error and request ("CONSOLE type text",
 // "PAGEERROR text", "REQUEST url"), after each action the animation's clock ("CLOCK text"),
 // the address fragment ("HASH text"), the page's message ("MESSAGE text") and the values
-// its sliders show ("VALUES a,b,..."), for a download "SAVED json-text", then "DONE"; the
+// its sliders show ("VALUES a,b,..."), for each download "SAVED json-text", then "DONE"; the
 // last screenshot is shot.png.
 const fs = require('fs');
 const path = require('path');
@@ -78,14 +80,26 @@ const puppeteer = require(path.join(path.resolve(process.argv[2]), 'puppeteer-co
                 const input = await page.$('#orvane-open');
                 await input.uploadFile(argument);
                 await new Promise((done) => setTimeout(done, 300));
+            } else if (kind === 'value') {
+                const [id, value] = argument.split('=');
+                await page.evaluate((id, value) => {
+                    const input = document.getElementById(id);
+                    input.value = value;
+                    input.dispatchEvent(new Event('change', { bubbles: true }));
+                }, id, value);
             } else if (kind === 'save') {
-                const saved = path.join(downloads, 'creature.pos');
-                if (fs.existsSync(saved)) fs.unlinkSync(saved);
-                await page.click('#orvane-save');
-                for (let i = 0; i < 100 && !fs.existsSync(saved); ++i) {
-                    await new Promise((done) => setTimeout(done, 50));
+                const [id, names] = rest.length ? [rest[0], rest[1].split(',')]
+                                                : ['orvane-save', ['creature.pos']];
+                const files = names.map((name) => path.join(downloads, name));
+                for (const file of files) if (fs.existsSync(file)) fs.unlinkSync(file);
+                await page.click('#' + id);
+                for (const file of files) {
+                    for (let i = 0; i < 100 && !fs.existsSync(file); ++i) {
+                        await new Promise((done) => setTimeout(done, 50));
+                    }
+                    await new Promise((done) => setTimeout(done, 50)); // written whole
+                    console.log(`SAVED ${JSON.stringify(fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : null)}`);
                 }
-                console.log(`SAVED ${JSON.stringify(fs.existsSync(saved) ? fs.readFileSync(saved, 'utf8') : null)}`);
             } else if (kind === 'key') {
                 await page.mouse.move(box.x + 10, box.y + 10);
                 await page.keyboard.press(argument);

@@ -131,3 +131,25 @@ PoseValues KeyedMotion::at(double frame) const {
         pose.controls[i] = curves_[kCameraNumbers + i].at(frame);
     return pose;
 }
+
+PoseValues poseValuesOf(const Position& position) {
+    PoseValues values{{position.elevation, position.azimuth, position.dolly, position.twist,
+                       position.lookAt.x, position.lookAt.y, position.lookAt.z},
+                      {}};
+    for (const auto& [index, value] : position.controls)
+        values.controls[index] = value;
+    return values;
+}
+
+Position positionOfPose(const PoseValues& values) {
+    Position position{
+        float(values.camera[0]),
+        float(values.camera[1]),
+        float(values.camera[2]),
+        float(values.camera[3]),
+        Vector3(float(values.camera[4]), float(values.camera[5]), float(values.camera[6])),
+        {}};
+    for (int i = 0; i < control::Count; ++i)
+        position.controls.push_back({i, values.controls[i]});
+    return position;
+}

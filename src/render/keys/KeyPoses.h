@@ -3,6 +3,7 @@
 // Room keys/: key poses and the in-betweens of an animation. Includes the modeler only.
 
 #include "app/Controls.h"
+#include "files/PositionFile.h"
 #include "render/keys/Interpolation.h"
 
 #include <istream>
@@ -44,6 +45,11 @@ struct PoseValues {
     double camera[kCameraNumbers];
     double controls[control::Count];
 };
+
+// A key's pose as the interpolation takes it, and back: the numbers of the position the
+// program gathers (positionOf) and applies (applyPosition).
+PoseValues poseValuesOf(const Position& position);
+Position positionOfPose(const PoseValues& values);
 
 struct KeyPose {
     int frame;

@@ -59,32 +59,6 @@ void HeadlessScene::poseStart() {
         setControl(int(i), start_[i]);
 }
 
-namespace {
-// A key's pose as the interpolation takes it, and back: the numbers of the position the
-// program gathers (positionOf) and applies (applyPosition).
-PoseValues valuesOf(const Position& position) {
-    PoseValues values{{position.elevation, position.azimuth, position.dolly, position.twist,
-                       position.lookAt.x, position.lookAt.y, position.lookAt.z},
-                      {}};
-    for (const auto& [index, value] : position.controls)
-        values.controls[index] = value;
-    return values;
-}
-
-Position positionFrom(const PoseValues& values) {
-    Position position{
-        float(values.camera[0]),
-        float(values.camera[1]),
-        float(values.camera[2]),
-        float(values.camera[3]),
-        Vector3(float(values.camera[4]), float(values.camera[5]), float(values.camera[6])),
-        {}};
-    for (int i = 0; i < control::Count; ++i)
-        position.controls.push_back({i, values.controls[i]});
-    return position;
-}
-} // namespace
-
 bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how) {
     std::vector<KeyPose> poses;
     for (const KeySource& key : keys) {
@@ -95,7 +69,7 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
             PositionRead::Read)
             return false;
         applyPosition(position, camera);
-        poses.push_back({key.frame, valuesOf(positionOf(camera))});
+        poses.push_back({key.frame, poseValuesOf(positionOf(camera))});
     }
     poseStart();
     keys_.reset(new KeyedMotion(std::move(poses), how));
@@ -104,7 +78,7 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
 
 void HeadlessScene::poseKeyed(double frame, bool withCamera) {
     OrbitCamera keyed = *view_->camera;
-    applyPosition(positionFrom(keys_->at(frame)), keyed);
+    applyPosition(positionOfPose(keys_->at(frame)), keyed);
     if (withCamera) *view_->camera = keyed;
 }
 

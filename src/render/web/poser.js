@@ -53,6 +53,14 @@ export class Poser {
         return read ? null : (this.printed[0] || 'Error: ' + name + ' was not read');
     }
 
+    // Key poses: the pose as it is becomes the key at a frame; the in-between of the keys at
+    // any frame, as orvane-render --keys poses it; the files for orvane-render --keys.
+    setKey(frame) { return this.module._orvane_set_key(frame); }
+    clearKeys() { this.module._orvane_clear_keys(); }
+    keyRange() { return [this.module._orvane_first_key(), this.module._orvane_last_key()]; }
+    poseKeyed(frame) { this.module._orvane_pose_keyed(frame); }
+    keyFiles() { return JSON.parse(this.module.UTF8ToString(this.module._orvane_key_files())); }
+
     // The pose's records (a view of the module's memory, valid until its next call).
     pose() {
         const count = this.module._orvane_pose();

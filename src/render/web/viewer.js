@@ -263,6 +263,41 @@ function start(module, printed) {
         canvas.toBlob((blob) => download('creature.png', blob), 'image/png');
     });
 
+    // Key poses: "Set Key" keeps the pose at the key frame; another key frame shows the
+    // in-between there, "Play Keys" plays them all at 40 frames a second, and "Save Keys"
+    // downloads the keys file and its position files, which orvane-render --keys renders.
+    const keyFrame = byId('orvane-key-frame');
+    let keys = 0, playingKeys = null;
+    byId('orvane-set-key').addEventListener('click', () => {
+        const frame = Number(keyFrame.value);
+        keys = Number.isInteger(frame) ? poser.setKey(frame) : 0;
+        say(keys ? 'Key at frame ' + frame + ' (' + keys + (keys === 1 ? ' key)' : ' keys)')
+                 : 'Error: a key frame is a whole number from 0 to 1000000');
+    });
+    const showKeyed = (frame) => {
+        poser.poseKeyed(frame);
+        pose();
+    };
+    keyFrame.addEventListener('change', () => {
+        const frame = Number(keyFrame.value);
+        if (keys > 1 && Number.isFinite(frame)) {
+            startPosing();
+            showKeyed(frame);
+            remember();
+        }
+    });
+    byId('orvane-play-keys').addEventListener('click', () => {
+        if (keys < 2) return say('Play Keys needs two keys or more');
+        setAnimating(false);
+        startPosing();
+        const [first] = poser.keyRange();
+        playingKeys = { first, start: null };
+    });
+    byId('orvane-save-keys').addEventListener('click', () => {
+        if (!keys) return say('Save Keys needs a key');
+        for (const file of poser.keyFiles()) download(file.name, new Blob([file.text], { type: 'text/plain' }));
+    });
+
     // A run of several frames plays its scene until paused; paused, the page poses from the
     // frame it shows.
     const frameAt = (time) => Math.min(view.frames.length - 1, Math.max(0, Math.round(time * view.framesPerSecond)));
@@ -403,6 +438,13 @@ function start(module, printed) {
         if (run && playing) {
             if (lastTick !== null) run.advance((now - lastTick) / 1000);
             draw();
+        } else if (playingKeys) {
+            if (playingKeys.start === null) playingKeys.start = now;
+            const [first, last] = poser.keyRange();
+            const frame = first + Math.floor((now - playingKeys.start) / kAnimatePeriod);
+            showKeyed(Math.min(frame, last));
+            keyFrame.value = String(Math.min(frame, last));
+            if (frame >= last) playingKeys = null;
         } else if (animating) {
             if (lastStep === null) lastStep = now;
             const steps = Math.floor((now - lastStep) / kAnimatePeriod);

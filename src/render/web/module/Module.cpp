@@ -8,8 +8,9 @@
 #include "app/Posing.h"
 #include "drawing/DrawSettings.h"
 #include "files/PositionFile.h"
-#include "render/web/PagePose.h"
 #include "render/export/SceneGraph.h"
+#include "render/keys/KeyPoses.h"
+#include "render/web/PagePose.h"
 #include "viewing/OrbitCamera.h"
 
 #include <emscripten.h>
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,10 @@ struct Page {
     float view[16];
     float cameraValues[7];
     std::string text;
+    // The keys: each one's position file, as Save Position File writes it, by frame; and
+    // the in-betweens of the poses those files hold, as orvane-render --keys reads them.
+    std::map<int, std::string> keyFiles;
+    std::unique_ptr<KeyedMotion> motion;
 };
 
 Page& page() {
@@ -44,9 +51,57 @@ Page& page() {
     return *instance;
 }
 
-// JSON of a string that holds no quote, backslash or control character, as the names do.
-std::string quoted(const char* text) {
-    return std::string("\"") + text + "\"";
+// JSON of a string whose only special characters are line ends, as the names and the
+// position files have.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string positionText(const OrbitCamera& camera) {
+    char* bytes = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&bytes, &size);
+    if (!out) return "";
+    writePosition(out, positionOf(camera));
+    std::fclose(out);
+    std::string text(bytes, size);
+    std::free(bytes);
+    return text;
+}
+
+// The keys' poses as orvane-render takes them from their files: each file read over the
+// start values and the camera as it is, with the modeler's reader.
+bool readKeys(Page& p) {
+    p.motion.reset();
+    if (p.keyFiles.empty()) return true;
+    ModelerApplication* app = ModelerApplication::Get();
+    std::vector<double> kept;
+    for (int i = 0; i < control::Count; ++i)
+        kept.push_back(app->ReadControl(i));
+    std::vector<KeyPose> poses;
+    bool read = true;
+    for (const auto& [frame, text] : p.keyFiles) {
+        const char* path = "/tmp/key.pos";
+        std::FILE* file = std::fopen(path, "w");
+        if (!file) return false;
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+        for (int i = 0; i < control::Count; ++i)
+            app->WriteControl(i, p.controls[i].value);
+        OrbitCamera camera = p.camera;
+        Position position;
+        read = readPositionFile(path, control::Count, position) == PositionRead::Read;
+        if (!read) break;
+        applyPosition(position, camera);
+        poses.push_back({frame, poseValuesOf(positionOf(camera))});
+    }
+    for (int i = 0; i < control::Count; ++i)
+        app->WriteControl(i, kept[i]);
+    if (read) p.motion.reset(new KeyedMotion(std::move(poses), Interpolation::Smooth));
+    return read;
 }
 
 // The decimal a float of the table stands for (0.1f, not 0.100000001), as the sliders take it.
@@ -169,14 +224,54 @@ EMSCRIPTEN_KEEPALIVE const float* orvane_view_matrix() {
 // What "Save Position File" writes for the camera and the controls as they are.
 EMSCRIPTEN_KEEPALIVE const char* orvane_position_text() {
     Page& p = page();
-    char* bytes = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&bytes, &size);
-    if (!out) return "";
-    writePosition(out, positionOf(p.camera));
-    std::fclose(out);
-    p.text.assign(bytes, size);
-    std::free(bytes);
+    p.text = positionText(p.camera);
+    return p.text.c_str();
+}
+
+// The camera and the controls as they are become the key at `frame` (0 to kMaxKeyFrame),
+// in place of one there. Returns how many keys there are, or 0 for a frame out of range.
+EMSCRIPTEN_KEEPALIVE int orvane_set_key(int frame) {
+    Page& p = page();
+    if (frame < 0 || frame > kMaxKeyFrame) return 0;
+    p.keyFiles[frame] = positionText(p.camera);
+    return readKeys(p) ? int(p.keyFiles.size()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void orvane_clear_keys() {
+    Page& p = page();
+    p.keyFiles.clear();
+    p.motion.reset();
+}
+
+EMSCRIPTEN_KEEPALIVE int orvane_first_key() {
+    const Page& p = page();
+    return p.motion ? p.motion->firstFrame() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int orvane_last_key() {
+    const Page& p = page();
+    return p.motion ? p.motion->lastFrame() : 0;
+}
+
+// The camera and the controls of the keys' in-between at `frame`, as orvane-render --keys
+// poses that frame (smooth).
+EMSCRIPTEN_KEEPALIVE void orvane_pose_keyed(double frame) {
+    Page& p = page();
+    if (p.motion) applyPosition(positionOfPose(p.motion->at(frame)), p.camera);
+}
+
+// The files for orvane-render --keys: [{"name", "text"}], the keys file "keys.txt" first,
+// then each key's position file, which it names.
+EMSCRIPTEN_KEEPALIVE const char* orvane_key_files() {
+    Page& p = page();
+    std::string keys = "# frame and position file of each key, for orvane-render --keys\n";
+    std::string files;
+    for (const auto& [frame, text] : p.keyFiles) {
+        const std::string name = "key-" + std::to_string(frame) + ".pos";
+        keys += std::to_string(frame) + " " + name + "\n";
+        files += ",{\"name\":" + quoted(name) + ",\"text\":" + quoted(text) + "}";
+    }
+    p.text = "[{\"name\":\"keys.txt\",\"text\":" + quoted(keys) + "}" + files + "]";
     return p.text.c_str();
 }
 
