@@ -90,7 +90,7 @@ function start(module, printed) {
     const poser = new Poser(module, printed);
     const fields = fragmentFields();
     const canvas = byId('orvane-canvas');
-    const renderer = new WebGLRenderer({ canvas, antialias: false, preserveDrawingBuffer: true });
+    const renderer = new WebGLRenderer({ canvas, antialias: false });
     renderer.outputColorSpace = LinearSRGBColorSpace;
     renderer.setPixelRatio(window.devicePixelRatio || 1);
     renderer.setClearColor(new Color(0, 0, 0), 1);
@@ -161,8 +161,8 @@ function start(module, printed) {
         const output = document.createElement('output');
         output.htmlFor = input.id;
         input.addEventListener('input', () => {
+            startPosing(); // a run's frame first, which the slider then changes
             poser.set(index, Number(input.value));
-            startPosing();
             pose();
             remember();
         });
@@ -173,7 +173,7 @@ function start(module, printed) {
     });
     // The sliders show the values the module holds: the flap writes its controls back.
     const showValues = () => poser.values().forEach((value, i) => {
-        if (document.activeElement !== inputs[i] || !playing) inputs[i].value = String(value);
+        inputs[i].value = String(value);
         outputs[i].textContent = shown(value, poser.controls[i].step);
     });
     const setControls = (values) => values.forEach((value, i) => poser.set(i, value));
@@ -237,13 +237,13 @@ function start(module, printed) {
     });
     // A position file's camera and values, as "Open Position File" takes them up.
     const takeUp = (name, bytes) => {
+        startPosing();
         const problem = poser.open(name, bytes);
         if (problem) {
             say(problem);
             return;
         }
         say('Opened ' + name);
-        startPosing();
         pose();
         remember();
     };
@@ -399,10 +399,12 @@ function start(module, printed) {
     canvas.addEventListener('pointercancel', end);
     canvas.addEventListener('wheel', (event) => {
         event.preventDefault();
-        const steps = Math.sign(event.deltaY) * 10; // pixels of the right button's drag
+        // Away from the user (deltaY > 0) moves farther, as 10 pixels of the right button's
+        // drag downwards does.
+        const steps = Math.sign(event.deltaY) * 10;
         poser.press(kButtonActions[2], 0, 0);
-        poser.drag(0, -steps);
-        poser.release(0, -steps);
+        poser.drag(0, steps);
+        poser.release(0, steps);
         draw();
         remember();
     }, { passive: false });
@@ -417,7 +419,10 @@ function start(module, printed) {
         remember();
     };
     window.addEventListener('keydown', (event) => {
-        if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+        // A slider, a menu or a field keeps its own keys; a button keeps the space bar.
+        const target = event.target;
+        if (target instanceof HTMLInputElement || target instanceof HTMLSelectElement) return;
+        if (target instanceof HTMLButtonElement && event.key === ' ') return;
         const keys = {
             ' ': () => (run && playing ? run.pause() : run && !animating ? run.play() : setAnimating(!animating)),
             Home: () => { poser.setCamera(startCamera); draw(); remember(); },
