@@ -292,9 +292,9 @@ TEST_F(WebPage, IsRefusedWithShardsAndIsOneFileWithNothingBesideIt) {
     EXPECT_EQ(names, (std::vector<std::string>{"p.glb", "p.html"}));
 }
 
-// A build without three.js and esbuild in its tree still builds, says so when it is made,
-// and its renderer refuses --html with one line and writes nothing.
-TEST(WebPageBuild, WithoutTheNpmPackagesSaysSo) {
+// A build without three.js and esbuild in its tree, or without emscripten, still builds,
+// says so when it is made, and its renderer refuses --html with one line and writes nothing.
+TEST(WebPageBuild, WithoutTheNpmPackagesOrEmscriptenSaysSo) {
     TempDir tree("orvane-bare-build");
     const CommandResult configure =
         runCommand({ORVANE_CMAKE, "-S", std::string(ORVANE_TESTS_DIR) + "/..", "-B", tree.path(),
@@ -317,9 +317,35 @@ TEST(WebPageBuild, WithoutTheNpmPackagesSaysSo) {
                         "' --animation 0:10 --gltf-scene s.glb --html p.html"},
                    {"PATH=/usr/bin:/bin", "HOME=" + work.path()}, 60);
     EXPECT_TRUE(run.status.exited && run.status.code == 2) << run.output;
-    EXPECT_EQ(run.output, "Error: --html needs the web page's viewer, which this build was made "
-                          "without (scripts/setup.sh installs emscripten, and three.js and "
-                          "esbuild into the build tree)\n");
+    const std::string refusal = "Error: --html needs the web page's viewer, which this build was "
+                                "made without (scripts/setup.sh installs emscripten, and three.js "
+                                "and esbuild into the build tree)\n";
+    EXPECT_EQ(run.output, refusal);
+    EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+
+    // With the npm packages but without emscripten, the same; the renderer is not even built
+    // again, its viewer's source being the same.
+    std::filesystem::create_directories(tree.path("tools"));
+    std::filesystem::create_directory_symlink(
+        std::filesystem::path(ORVANE_WEB_MODULES).parent_path(), tree.path("tools/web"));
+    const CommandResult again =
+        runCommand({ORVANE_CMAKE, "-DORVANE_EMXX=ORVANE_EMXX-NOTFOUND", tree.path()},
+                   {"PATH=/usr/bin:/bin"}, 120);
+    ASSERT_TRUE(again.succeeded()) << again.output;
+    EXPECT_NE(again.output.find("emscripten's em++ is not installed: orvane-render will refuse "
+                                "--html"),
+              std::string::npos)
+        << again.output;
+    const CommandResult rebuilt =
+        runCommand({ORVANE_CMAKE, "--build", tree.path(), "--target", "orvane-render", "--", "-j2"},
+                   {"PATH=/usr/bin:/bin"}, 240);
+    ASSERT_TRUE(rebuilt.succeeded()) << rebuilt.output;
+    const CommandResult refused = runCommand(
+        {"/bin/sh", "-c",
+         "cd '" + work.path() + "' && exec '" + tree.path("orvane-render") + "' --html p.html"},
+        {"PATH=/usr/bin:/bin", "HOME=" + work.path()}, 60);
+    EXPECT_TRUE(refused.status.exited && refused.status.code == 2) << refused.output;
+    EXPECT_EQ(refused.output, refusal);
     EXPECT_TRUE(std::filesystem::is_empty(work.path()));
 }
 } // namespace
