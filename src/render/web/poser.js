@@ -79,7 +79,7 @@ export class PoseGeometry {
             const positions = new Float32Array(bytes.buffer, at, vertices * 3);
             const normals = new Int16Array(bytes.buffer, at + vertices * 12, vertices * 3);
             const corners = new Uint16Array(bytes.buffer, at + vertices * 18, indices);
-            this.shapes.push({ positions, normals, corners });
+            this.shapes.push({ positions, normals, corners, single: indices === 3 });
             at += Math.ceil((vertices * 18 + indices * 2) / 4) * 4;
         }
         this.geometry = new BufferGeometry();
@@ -88,18 +88,22 @@ export class PoseGeometry {
 
     // Fills the geometry from the records; bodyColour: every shape in the body's colour.
     // False when a record names a shape the page does not hold.
+    // The closed shapes' triangles come first, in the geometry's group 0, whose back faces
+    // can never be seen; the single triangles (the wings' membranes, the pentagons), which
+    // show both faces, follow in group 1.
     place(records, bodyColour) {
-        let vertices = 0, corners = 0;
+        let vertices = 0, corners = 0, closedCorners = 0;
         for (let r = 0; r < records.length; r += kRecordStride) {
             const shape = this.shapes[records[r]];
             if (!shape) return false;
             vertices += shape.positions.length / 3;
             corners += shape.corners.length;
+            if (!shape.single) closedCorners += shape.corners.length;
         }
         if (vertices > this.room || corners > this.cornerRoom) this.makeRoom(vertices, corners);
         const position = this.position.array, normal = this.normal.array, colour = this.colour.array;
         const index = this.index.array;
-        let v = 0, c = 0;
+        let v = 0, closed = 0, single = closedCorners;
         for (let r = 0; r < records.length; r += kRecordStride) {
             const shape = this.shapes[records[r]];
             const rgb = bodyColour ? kBodyColour : [records[r + 1], records[r + 2], records[r + 3]];
@@ -120,12 +124,18 @@ export class PoseGeometry {
                 colour[3 * v + 1] = rgb[1];
                 colour[3 * v + 2] = rgb[2];
             }
-            for (const corner of shape.corners) index[c++] = first + corner;
+            if (shape.single) {
+                for (const corner of shape.corners) index[single++] = first + corner;
+            } else {
+                for (const corner of shape.corners) index[closed++] = first + corner;
+            }
         }
         for (const attribute of [this.position, this.normal, this.colour, this.index]) {
             attribute.needsUpdate = true;
         }
-        this.geometry.setDrawRange(0, c);
+        this.geometry.clearGroups();
+        this.geometry.addGroup(0, closedCorners, 0);
+        this.geometry.addGroup(closedCorners, corners - closedCorners, 1);
         return true;
     }
 

@@ -17,6 +17,7 @@ import {
     ColorManagement,
     DirectionalLight,
     DoubleSide,
+    FrontSide,
     LinearSRGBColorSpace,
     LoopRepeat,
     Matrix4,
@@ -109,9 +110,11 @@ function start(module, printed) {
     const camera = new PerspectiveCamera(view.fieldOfView, 1, view.near, view.far);
     camera.matrixAutoUpdate = false;
 
-    const material = new MeshLambertMaterial({ vertexColors: true, side: DoubleSide });
+    // The closed shapes show their front faces only, the single triangles both (the
+    // modeler culls no face, but no filled back face of a closed shape is ever in sight).
+    const materials = [FrontSide, DoubleSide].map((side) => new MeshLambertMaterial({ vertexColors: true, side }));
     const posed = new PoseGeometry(view.shapes, base64Bytes(byId('orvane-shapes').textContent));
-    const creature = new Mesh(posed.geometry, material);
+    const creature = new Mesh(posed.geometry, materials);
     creature.frustumCulled = false;
     scene.add(creature);
     if (module._orvane_shape_count() !== view.shapes.length) {
@@ -191,9 +194,13 @@ function start(module, printed) {
     const applyLook = () => {
         poser.style(style);
         poser.quality(quality);
-        material.wireframe = style === 'wireframe';
-        material.flatShading = style === 'flat';
-        material.needsUpdate = true;
+        // Outlines show through: in "Wireframe" the back faces' lines are in sight too.
+        materials[0].side = style === 'wireframe' ? DoubleSide : FrontSide;
+        for (const material of materials) {
+            material.wireframe = style === 'wireframe';
+            material.flatShading = style === 'flat';
+            material.needsUpdate = true;
+        }
         styleMenu.value = style;
         qualityMenu.value = quality;
         if (run) run.look();
