@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace {
 std::string base64(const std::string& bytes) {
     static const char kDigits[] =
@@ -109,6 +111,23 @@ std::string shapeBytes(const std::vector<FrameMesh>& shapes, std::string& index)
     return bytes;
 }
 
+// The bytes as one gzip member, which the browser's DecompressionStream reads: the shapes'
+// triangles shrink to about a third. Empty when zlib has no memory for it.
+std::string gzipped(const std::string& bytes) {
+    z_stream stream{};
+    // 15 bits of window, and 16 more for the gzip wrapping.
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return "";
+    std::string out(deflateBound(&stream, uLong(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = uInt(out.size());
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return done ? out : "";
+}
+
 std::string viewJson(const HtmlView& view, const std::string& shapeIndex) {
     std::string lights;
     for (const FrameLight& light : kFrameLights)
@@ -145,7 +164,12 @@ bool htmlPageText(const char* path, const std::string& glb, const HtmlView& view
         return false;
     }
     std::string shapeIndex;
-    const std::string shapeData = base64(shapeBytes(shapes, shapeIndex));
+    const std::string shapeData = gzipped(shapeBytes(shapes, shapeIndex));
+    if (shapeData.empty()) {
+        std::fprintf(stderr, "Error: couldn't write %s: out of memory compressing its shapes\n",
+                     path);
+        return false;
+    }
     // The controls at the left, the view filling what they leave, the commands above.
     page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -205,6 +229,6 @@ bool htmlPageText(const char* path, const std::string& glb, const HtmlView& view
            "</script>\n<script type=\"application/octet-stream\" id=\"orvane-scene\">" +
            base64(glb) +
            "</script>\n<script type=\"application/octet-stream\" id=\"orvane-shapes\">" +
-           shapeData + "</script>\n<script>\n" + script + "\n</script>\n</body>\n</html>\n";
+           base64(shapeData) + "</script>\n<script>\n" + script + "\n</script>\n</body>\n</html>\n";
     return true;
 }

@@ -7,7 +7,7 @@
 // The page holds three data blocks that orvane-render writes: "orvane-view" (JSON: camera,
 // lights, style, quality, frames a second, each frame's controls, the shapes' sizes),
 // "orvane-scene" (the binary glTF in base64) and "orvane-shapes" (the triangles of every
-// shape the creature can draw, in base64). Its address fragment holds the pose: see
+// shape the creature can draw, gzipped, in base64). Its address fragment holds the pose: see
 // docs/web.md.
 
 import {
@@ -86,7 +86,13 @@ function download(name, blob) {
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
-function start(module, printed) {
+// The bytes of a gzip member, unpacked by the browser itself.
+function gunzip(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Response(stream).arrayBuffer().then((buffer) => new Uint8Array(buffer));
+}
+
+function start(module, printed, shapes) {
     const view = JSON.parse(byId('orvane-view').textContent);
     const poser = new Poser(module, printed);
     const fields = fragmentFields();
@@ -113,7 +119,7 @@ function start(module, printed) {
     // The closed shapes show their front faces only, the single triangles both (the
     // modeler culls no face, but no filled back face of a closed shape is ever in sight).
     const materials = [FrontSide, DoubleSide].map((side) => new MeshLambertMaterial({ vertexColors: true, side }));
-    const posed = new PoseGeometry(view.shapes, base64Bytes(byId('orvane-shapes').textContent));
+    const posed = new PoseGeometry(view.shapes, shapes);
     const creature = new Mesh(posed.geometry, materials);
     creature.frustumCulled = false;
     scene.add(creature);
@@ -487,4 +493,6 @@ function start(module, printed) {
 
 // The module's lines on stderr are what the modeler prints there: the page shows them.
 const printed = [];
-OrvaneModule({ printErr: (text) => printed.push(text) }).then((module) => start(module, printed));
+Promise.all([OrvaneModule({ printErr: (text) => printed.push(text) }),
+             gunzip(base64Bytes(byId('orvane-shapes').textContent))])
+    .then(([module, shapes]) => start(module, printed, shapes));
