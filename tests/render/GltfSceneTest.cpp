@@ -34,7 +34,8 @@ protected:
         std::vector<FrameMesh> shapes;
         EXPECT_TRUE(tessellateShapes(catalogue, shapes));
         const std::string path = folder.path(name + ".glb");
-        EXPECT_TRUE(saveGltfScene(path.c_str(), timeline, catalogue, shapes, name, 40));
+        EXPECT_TRUE(
+            saveGltfScene(path.c_str(), timeline, catalogue, shapes, SceneCamera(), name, 40));
         return path;
     }
 
