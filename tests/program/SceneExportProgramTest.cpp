@@ -2,8 +2,10 @@
 // validator says of it, what a reader of the file sees at each frame's time against the
 // mesh export of that frame, the names of its parts, and every refusal.
 
+#include "program/harness/Process.h"
 #include "program/harness/Renderer.h"
 #include "support/FileContents.h"
+#include "support/PngPixels.h"
 #include "support/SceneFiles.h"
 #include "support/TempDir.h"
 
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,75 @@ TEST_F(SceneExport, TheCameraFollowsEachFramesCameraAndTheLightsShineAsTheViews)
         }
     }
     expectFlawless(scenes);
+}
+
+// The first block fenced as ```python in the document.
+std::string pythonBlock(const std::string& document) {
+    std::istringstream in(readFile(std::string(ORVANE_TESTS_DIR) + "/../" + document));
+    std::string text;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (inside && line == "```") return text;
+        if (inside) text += line + "\n";
+        inside = inside || line == "```python";
+    }
+    return text;
+}
+
+// Intersection over union of what is drawn (alpha above 0) in two RGBA pictures of one size.
+double drawnOverlap(const PngPixels& a, const PngPixels& b) {
+    if (a.width != b.width || a.height != b.height) return 0;
+    long both = 0, either = 0;
+    for (size_t i = 3; i < a.bytes.size(); i += 4) {
+        both += a.bytes[i] > 0 && b.bytes[i] > 0;
+        either += a.bytes[i] > 0 || b.bytes[i] > 0;
+    }
+    return either == 0 ? 0 : double(both) / double(either);
+}
+
+// Blender (Debian's, headless) imports a keyed scene with docs/scene.md's script and renders
+// a frame through the file's camera: its silhouette is orvane-render's picture of that frame,
+// and not that of a frame whose camera looks from elsewhere.
+TEST_F(SceneExport, BlenderImportsAKeyedSceneAndRendersAFrameThroughItsCamera) {
+    if (!fs::exists("/usr/bin/blender"))
+        GTEST_SKIP() << "blender is not installed (scripts/setup.sh installs it as a test "
+                        "package)";
+    fs::copy(std::string(ORVANE_TESTS_DIR) + "/../data/walk", file("walk"));
+    renderSilently({"--keys", "walk/keys.txt", "--fps", "24", "--quality", "poor", "--gltf-scene",
+                    "walk.glb", "--animation", "0:36:18", "--background", "transparent", "--png",
+                    "frames/walk.png"});
+    const std::string import = pythonBlock("docs/scene.md");
+    ASSERT_NE(import.find("import_scene.gltf"), std::string::npos) << import;
+    writeFile(file("import.py"), import);
+    // One small picture of frame 1 (the walk's frame 18), as the renderer draws: no
+    // smoothing of edges, nothing behind the creature.
+    writeFile(file("render.py"), "import bpy\n"
+                                 "scene = bpy.context.scene\n"
+                                 "scene.render.engine = 'BLENDER_WORKBENCH'\n"
+                                 "scene.display.render_aa = 'OFF'\n"
+                                 "scene.render.film_transparent = True\n"
+                                 "scene.render.resolution_x, scene.render.resolution_y = 340, 296\n"
+                                 "scene.render.resolution_percentage = 100\n"
+                                 "scene.render.image_settings.file_format = 'PNG'\n"
+                                 "scene.render.image_settings.color_mode = 'RGBA'\n"
+                                 "scene.render.filepath = 'blender.png'\n"
+                                 "scene.frame_set(1)\n"
+                                 "bpy.ops.render.render(write_still=True)\n");
+    const CommandResult blender =
+        runCommand({"/bin/sh", "-c",
+                    "cd '" + work.path() +
+                        "' && exec blender -b --factory-startup --python-exit-code 1 --python "
+                        "import.py --python render.py -- walk.glb"},
+                   {"PATH=/usr/bin:/bin", "HOME=" + work.path()}, 240);
+    ASSERT_TRUE(blender.succeeded()) << blender.output;
+    PngPixels shown, own, other;
+    std::string error;
+    ASSERT_TRUE(readPngPixels(file("blender.png"), 4, shown, error)) << error;
+    ASSERT_TRUE(readPngPixels(file("frames/walk-0001.png"), 4, own, error)) << error;
+    ASSERT_TRUE(readPngPixels(file("frames/walk-0000.png"), 4, other, error)) << error;
+    const double overlap = drawnOverlap(shown, own);
+    EXPECT_GE(overlap, 0.95);
+    EXPECT_LT(drawnOverlap(shown, other), overlap - 0.1);
 }
 
 // "-" is the standard output for the scene and the page as for every other output: the bytes
