@@ -149,10 +149,9 @@ public:
         model_.cameras.push_back(lens);
         Quaternion turn{0, 0, 0, 1};
         for (const SceneEye& eye : camera.eyes) {
-            const Quaternion next = cameraTurn(eye, turn);
-            cameraTurns_.push_back(next);
-            besides(turn, cameraTurns_.back());
-            turn = cameraTurns_.back();
+            Quaternion next = cameraTurn(eye, turn);
+            besides(turn, next);
+            cameraTurns_.push_back(turn = next);
             cameraPlaces_.push_back({eye.eye[0], eye.eye[1], eye.eye[2]});
         }
         tinygltf::Node node;
