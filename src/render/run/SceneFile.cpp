@@ -124,7 +124,10 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
 
     SceneCatalogue catalogue;
     SceneTimeline timeline;
-    HtmlView view;
+    SceneCamera camera;
+    camera.aspectRatio = double(options.width) / options.height;
+    OrbitCamera& orbit = *scene.view().camera;
+    HtmlView view; // the page opens as the first frame looks
     const ModelerApplication* app = ModelerApplication::Get();
     for (int frame = 0; frame < options.frameCount(); ++frame) {
         poseFrame(scene, options, frame);
@@ -132,9 +135,24 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
             view.frameControls.emplace_back();
             for (int i = 0; i < app->ControlCount(); ++i)
                 view.frameControls.back().push_back(app->ReadControl(i));
+            view.frameCameras.push_back({orbit.elevation, orbit.azimuth, orbit.dolly, orbit.twist,
+                                         orbit.lookAt.x, orbit.lookAt.y, orbit.lookAt.z});
         }
         recordSceneFrame([&] { scene.view().drawFrame(gl->width(), gl->height(), false); },
                          catalogue, timeline);
+        orbit.updateEye();
+        camera.eyes.push_back({{orbit.position.x, orbit.position.y, orbit.position.z},
+                               {orbit.lookAt.x, orbit.lookAt.y, orbit.lookAt.z},
+                               {orbit.upVector.x, orbit.upVector.y, orbit.upVector.z}});
+        if (frame == 0) {
+            view.elevation = orbit.elevation;
+            view.azimuth = orbit.azimuth;
+            view.dolly = orbit.dolly;
+            view.twist = orbit.twist;
+            view.lookAt[0] = orbit.lookAt.x;
+            view.lookAt[1] = orbit.lookAt.y;
+            view.lookAt[2] = orbit.lookAt.z;
+        }
     }
     std::vector<FrameMesh> shapes;
     if (!tessellateShapes(catalogue, shapes)) return false;
@@ -144,8 +162,8 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
         options.gltfScenePath.empty() ? options.htmlPath : options.gltfScenePath;
     const std::string name = titleOf(path);
     std::string glb;
-    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, name, kSceneFramesPerSecond,
-                        glb))
+    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, camera, name,
+                        options.framesPerSecond, glb))
         return false;
     if (!options.gltfScenePath.empty() && !putFile(options.gltfScenePath, glb, standardOutput))
         return false;
@@ -156,22 +174,14 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     pageShapeCatalogue(pageCatalogue);
     std::vector<FrameMesh> pageShapes;
     if (!tessellateShapes(pageCatalogue, pageShapes)) return false;
-    const OrbitCamera& camera = *scene.view().camera;
     view.width = options.width;
     view.height = options.height;
-    view.elevation = camera.elevation;
-    view.azimuth = camera.azimuth;
-    view.dolly = camera.dolly;
-    view.twist = camera.twist;
-    view.lookAt[0] = camera.lookAt.x;
-    view.lookAt[1] = camera.lookAt.y;
-    view.lookAt[2] = camera.lookAt.z;
     view.style = options.style == Flat        ? "flat"
                  : options.style == Wireframe ? "wireframe"
                                               : "normal";
     static const char* const kQualityNames[] = {"high", "medium", "low", "poor"};
     view.quality = kQualityNames[std::clamp(int(options.quality), int(High), int(Poor))];
-    view.framesPerSecond = kSceneFramesPerSecond;
+    view.framesPerSecond = options.framesPerSecond;
     std::string page;
     // A page of one frame poses it: the scene would only play a run.
     return htmlPageText(options.htmlPath.c_str(), options.frameCount() > 1 ? glb : "", view,

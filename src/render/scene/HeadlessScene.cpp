@@ -59,7 +59,8 @@ void HeadlessScene::poseStart() {
         setControl(int(i), start_[i]);
 }
 
-bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how) {
+bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how,
+                             bool anglesAsStored) {
     std::vector<KeyPose> poses;
     for (const KeySource& key : keys) {
         poseStart(); // what the file does not set
@@ -72,7 +73,7 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
         poses.push_back({key.frame, poseValuesOf(positionOf(camera))});
     }
     poseStart();
-    keys_.reset(new KeyedMotion(std::move(poses), how));
+    keys_.reset(new KeyedMotion(std::move(poses), how, anglesAsStored));
     return true;
 }
 

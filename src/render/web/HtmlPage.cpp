@@ -134,9 +134,15 @@ std::string viewJson(const HtmlView& view, const std::string& shapeIndex) {
         lights += std::string(lights.empty() ? "" : ",") +
                   "{\"direction\":" + triple(light.position) +
                   ",\"diffuse\":" + triple(light.diffuse) + "}";
-    std::string frames;
+    std::string frames, cameras;
     for (const std::vector<double>& controls : view.frameControls)
         frames += std::string(frames.empty() ? "" : ",") + list(controls);
+    for (const std::array<float, 7>& camera : view.frameCameras) {
+        std::string numbers;
+        for (const float value : camera)
+            numbers += std::string(numbers.empty() ? "" : ",") + number(value);
+        cameras += std::string(cameras.empty() ? "" : ",") + "[" + numbers + "]";
+    }
     return "{\"width\":" + std::to_string(view.width) +
            ",\"height\":" + std::to_string(view.height) +
            ",\"fieldOfView\":" + number(kFieldOfView) + ",\"near\":" + number(kNearPlane) +
@@ -146,7 +152,7 @@ std::string viewJson(const HtmlView& view, const std::string& shapeIndex) {
            ",\"twist\":" + number(view.twist) + ",\"lookAt\":" + triple(view.lookAt) +
            "},\"lights\":[" + lights + "],\"style\":\"" + view.style + "\",\"quality\":\"" +
            view.quality + "\",\"framesPerSecond\":" + number(view.framesPerSecond) +
-           ",\"frames\":[" + frames + "],\"shapes\":" + shapeIndex +
+           ",\"frames\":[" + frames + "],\"cameras\":[" + cameras + "],\"shapes\":" + shapeIndex +
            ",\"poses\":" + htmlSamplePoses() + "}";
 }
 } // namespace

@@ -4,15 +4,17 @@
 // creature's own code compiled to WebAssembly). Includes the modeler and the export room's
 // node tree.
 
+#include <array>
 #include <string>
 #include <vector>
 
 struct FrameMesh;
 
-// What the web page shows at load, as the run's frame shows it.
+// What the web page shows at load, as the run's first frame shows it. The scene's own
+// camera shows each frame; the orbit starts from this one's dolly when a gesture takes over.
 struct HtmlView {
     int width = 0, height = 0; // pixels of the picture
-    float elevation = 0;       // the run's camera, as the "Model" window's orbit holds it
+    float elevation = 0;       // the first frame's camera, as the window's orbit holds it
     float azimuth = 0;         // radians
     float dolly = 0;           // world units
     float twist = 0;           // radians; kept for the position files
@@ -23,6 +25,9 @@ struct HtmlView {
     // Every control's value at each frame of the run, before the frame's drawing: the pose
     // the page takes up when the run is paused there (the first, at load, for one frame).
     std::vector<std::vector<double>> frameControls;
+    // And each frame's camera, as a position file holds it: elevation, azimuth, dolly, twist,
+    // look-at point.
+    std::vector<std::array<float, 7>> frameCameras;
 };
 
 // Whether this build can write the page: false in one made without the viewer's script.

@@ -5,7 +5,8 @@
 // recorded it (the scene, binary glTF); paused, the page poses from that frame.
 //
 // The page holds three data blocks that orvane-render writes: "orvane-view" (JSON: camera,
-// lights, style, quality, frames a second, each frame's controls, the shapes' sizes),
+// lights, style, quality, frames a second, each frame's controls and camera, the shapes'
+// sizes),
 // "orvane-scene" (the binary glTF in base64) and "orvane-shapes" (the triangles of every
 // shape the creature can draw, gzipped, in base64). Its address fragment holds the pose: see
 // docs/web.md.
@@ -138,14 +139,26 @@ function start(module, printed, shapes) {
     // One picture: the camera's view, and the pose unless the run is playing.
     let run = null; // the scene of a run of several frames, while it plays or is paused
     let playing = false;
+    // The scene's own camera, which follows the run's, shows a playing run until a gesture
+    // hands the view to the module's camera, put where the frame's camera is.
+    let sceneCamera = null;
     const draw = () => {
         const width = Math.max(1, canvas.clientWidth), height = Math.max(1, canvas.clientHeight);
         renderer.setSize(width, height, false);
-        camera.aspect = width / height;
-        camera.updateProjectionMatrix();
-        camera.matrixWorld.copy(new Matrix4().fromArray(poser.viewMatrix())).invert();
-        camera.matrixWorldInverse.copy(camera.matrixWorld).invert();
-        renderer.render(scene, camera);
+        const eye = run && playing && sceneCamera ? sceneCamera : camera;
+        eye.aspect = width / height;
+        eye.updateProjectionMatrix();
+        if (eye === camera) {
+            camera.matrixWorld.copy(new Matrix4().fromArray(poser.viewMatrix())).invert();
+            camera.matrixWorldInverse.copy(camera.matrixWorld).invert();
+        }
+        renderer.render(scene, eye);
+    };
+    const frameCamera = () => view.cameras[frameAt(run ? run.time() : 0)];
+    const takeOverView = () => {
+        if (!sceneCamera) return;
+        if (playing && frameCamera()) poser.setCamera(frameCamera());
+        sceneCamera = null;
     };
     const pose = () => {
         if (!posed.place(poser.pose(), style !== 'normal')) {
@@ -348,15 +361,19 @@ function start(module, printed, shapes) {
                 gltf.scene.visible = true;
                 creature.visible = false;
             },
-            // The pose of the frame shown, with the page's controls.
+            // The pose of the frame shown, with the page's controls; seen through the frame's
+            // camera while the scene's was showing it.
             pause: () => {
                 playing = false;
                 button.textContent = 'Play';
                 gltf.scene.visible = false;
                 creature.visible = true;
                 setControls(view.frames[frameAt(action.time)]);
+                if (sceneCamera && frameCamera()) poser.setCamera(frameCamera());
                 pose();
+                remember();
             },
+            time: () => action.time,
             show,
             advance: (seconds) => {
                 let time = action.time + seconds;
@@ -364,6 +381,11 @@ function start(module, printed, shapes) {
                 show(time);
             },
         };
+        // The page's own lights are the window's, which the scene's repeat: they light both.
+        const lights = [];
+        gltf.scene.traverse((node) => { if (node.isLight) lights.push(node); });
+        for (const light of lights) light.removeFromParent();
+        if (gltf.cameras.length > 0) sceneCamera = gltf.cameras[0];
         scene.add(gltf.scene);
         run.look();
         const at = parseFloat(fields.t);
@@ -392,6 +414,7 @@ function start(module, printed, shapes) {
     canvas.addEventListener('pointerdown', (event) => {
         if (event.button > 2) return;
         dragging = true;
+        takeOverView();
         poser.press(kButtonActions[event.button], event.offsetX, event.offsetY);
         canvas.setPointerCapture(event.pointerId);
         event.preventDefault();
@@ -412,6 +435,7 @@ function start(module, printed, shapes) {
     canvas.addEventListener('pointercancel', end);
     canvas.addEventListener('wheel', (event) => {
         event.preventDefault();
+        takeOverView();
         // Away from the user (deltaY > 0) moves farther, as 10 pixels of the right button's
         // drag downwards does.
         const steps = Math.sign(event.deltaY) * 10;
@@ -425,6 +449,7 @@ function start(module, printed, shapes) {
     // Keys: space plays and pauses (the run, or Animate), Home puts the camera back as the
     // page opened, the arrows orbit by 10 pixels' drag, + and - move nearer and farther.
     const nudge = (action, dx, dy) => {
+        takeOverView();
         poser.press(action, 0, 0);
         poser.drag(dx, dy);
         poser.release(dx, dy);
@@ -438,7 +463,7 @@ function start(module, printed, shapes) {
         if (target instanceof HTMLButtonElement && event.key === ' ') return;
         const keys = {
             ' ': () => (run && playing ? run.pause() : run && !animating ? run.play() : setAnimating(!animating)),
-            Home: () => { poser.setCamera(startCamera); draw(); remember(); },
+            Home: () => { takeOverView(); poser.setCamera(startCamera); draw(); remember(); },
             ArrowLeft: () => nudge(2, -10, 0),
             ArrowRight: () => nudge(2, 10, 0),
             ArrowUp: () => nudge(2, 0, -10),
