@@ -2,10 +2,11 @@
 
 // Where a drawing pass goes. Model code places its shapes with push, pop and the
 // transformation steps and draws them with the primitive shapes; all of these report to the
-// current target. The default is the screen: OpenGL's modelview matrix and immediate mode,
-// which also serves the ray file (its records read that matrix) and the mesh capture (which
-// records what OpenGL assembles). A target of another kind, such as a node tree, is put in
-// place for one pass with DrawingTarget::Use and sees the same steps in the same order.
+// current target. The default is the screen (drawing/Screen.h): in the programs OpenGL's
+// modelview matrix and immediate mode, which also serves the ray file (its records read that
+// matrix) and the mesh capture (which records what OpenGL assembles). A target of another kind,
+// such as a node tree, is put in place for one pass with DrawingTarget::Use and sees the same steps
+// in the same order.
 class DrawingTarget {
 public:
     virtual ~DrawingTarget() = default;
@@ -46,8 +47,9 @@ public:
     virtual void triangle(const double corners[9]) = 0; // p1, p2, p3, x y z each
 };
 
-// The screen: the modelview matrix stack and immediate mode, or the open ray file's records
-// in place of the shapes while one is open. Parts have no names on the screen.
+// The programs' screen: the modelview matrix stack and immediate mode, or the open ray file's
+// records in place of the shapes while one is open (drawing/ScreenTarget.cpp). Parts have no
+// names on the screen.
 class ScreenTarget : public DrawingTarget {
 public:
     void push(const char* part) override;
