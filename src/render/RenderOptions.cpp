@@ -347,6 +347,12 @@ double RenderOptions::animationValue(int frame) const {
     return animationFrom + double(frame) * animationStep;
 }
 
+// What --version prints after the version.
+const char* const kRenderLicence =
+    "Copyright 2026 the Orvane Modeler developers.\n"
+    "Free software under the MIT licence, with no warranty; the licence, and those of\n"
+    "three.js and CLI11, which are built in, are in share/doc/orvane-modeler/copyright.\n";
+
 const char* renderVersion() {
     return "orvane-render " ORVANE_VERSION;
 }
@@ -403,7 +409,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         std::fputs(renderManual(), stdout);
         return ParseOutcome::Done;
     } catch (const CLI::CallForVersion&) {
-        std::printf("%s\n", renderVersion());
+        std::printf("%s\n%s", renderVersion(), kRenderLicence);
         return ParseOutcome::Done;
     } catch (const CLI::ArgumentMismatch& error) {
         // Its text is "--size: 1 required TEXT missing".
@@ -452,7 +458,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     if (!valid) return ParseOutcome::Failed;
     if (!options.htmlPath.empty() && !canWriteHtmlPage()) {
         refuse("--html needs the web page's viewer, which this build was made without "
-               "(scripts/setup.sh installs three.js and esbuild into the build tree)");
+               "(it was configured with -DORVANE_WEB_PAGE=OFF)");
         return ParseOutcome::Failed;
     }
     // A BMP file has no alpha: refused before anything is drawn or written.
