@@ -5,7 +5,6 @@
 # Not with the sanitizers, whose own checks and interceptors these would get in the way of,
 # and not in a Debug build: fortification needs the optimiser.
 include(CheckCXXCompilerFlag)
-include(CheckPIESupported)
 
 if(ORVANE_SANITIZE OR ORVANE_FUZZ)
   return()
@@ -23,6 +22,8 @@ foreach(flag -fstack-clash-protection -fcf-protection)
   endif()
 endforeach()
 
-check_pie_supported(LANGUAGES CXX)
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-add_link_options(-Wl,-z,relro -Wl,-z,now)
+# -fPIE for the static libraries too, which all end in the two executables: compiled as for
+# a shared library (-fPIC), their thread-local variables would be reached through the
+# dynamic loader's __tls_get_addr, and the programs would link the loader itself.
+add_compile_options(-fPIE)
+add_link_options(-pie -Wl,-z,relro -Wl,-z,now)

@@ -211,7 +211,8 @@ TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
             .saving("link", "real")
             .leadsTo(O::SavedAsNewFile),
         Case("dangling link")
-            .given([](const std::string& f) { EXPECT_EQ(symlink("made", (f + "link").c_str()), 0); })
+            .given(
+                [](const std::string& f) { EXPECT_EQ(symlink("made", (f + "link").c_str()), 0); })
             .saving("link", "made")
             .leadsTo(O::SavedAsNewFile),
         Case("directory")

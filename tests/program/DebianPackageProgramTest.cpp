@@ -102,10 +102,14 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     const std::string deb = debs[0].string();
     EXPECT_EQ(debs[0].filename().string().rfind("orvane-modeler_", 0), 0u) << deb;
 
-    // lintian finds neither errors nor warnings (the package overrides the one warning that
-    // only an upload to Debian's archive could answer).
-    const CommandResult lint = runCommand({"lintian", "--fail-on", "error,warning", deb}, {}, 120);
+    // lintian finds nothing, its informational tags included (the package overrides the one
+    // warning that only an upload to Debian's archive could answer): each line it prints is a
+    // finding, but the note that it runs as root.
+    const CommandResult lint =
+        runCommand({"lintian", "--display-info", "--fail-on", "error,warning,info", deb}, {}, 120);
     EXPECT_TRUE(lint.succeeded()) << lint.output;
+    for (const std::string& line : linesOf(lint.output))
+        EXPECT_EQ(line, "running with root privileges is not recommended!") << lint.output;
     std::cout << lint.output;
 
     const CommandResult fields =
@@ -139,6 +143,16 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
           "usr/share/man/man1/orvane-modeler.1.gz", "usr/share/man/man1/orvane-render.1.gz",
           "usr/share/orvane-modeler/poses/dance.pos"})
         EXPECT_TRUE(fs::is_regular_file(root.path(file))) << file;
+    // Built with the distribution's hardening. Control-flow protection is not asked for:
+    // Debian 12's own start files (crt1.o) carry no CET marks, so no program linked here has
+    // them, Debian's own included.
+    for (const char* program : {"usr/bin/orvane-modeler", "usr/bin/orvane-render"}) {
+        const CommandResult hardening =
+            runCommand({"hardening-check", "--nocfprotection", root.path(program)}, {}, 60);
+        EXPECT_TRUE(hardening.succeeded()) << hardening.output;
+        const CommandResult sections = runCommand({"readelf", "-S", "-W", root.path(program)}, {});
+        EXPECT_EQ(sections.output.find(" .comment "), std::string::npos) << program;
+    }
     TempDir work("orvane-deb-run");
     const CommandResult picture = runCommand({root.path("usr/bin/orvane-render"), "--pose",
                                               root.path("usr/share/orvane-modeler/poses/dance.pos"),
