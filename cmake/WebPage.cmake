@@ -39,11 +39,11 @@ endfunction()
 
 if(NOT ORVANE_WEB_PAGE)
   message(STATUS "Built without the web page (-DORVANE_WEB_PAGE=OFF): orvane-render refuses --html")
-  string(CONCAT without
+  string(CONCAT orvane_web_without
          "// Made by a build configured with -DORVANE_WEB_PAGE=OFF: --html is refused.\n"
          "#include \"${ORVANE_VIEWER_HEADER}\"\n\n"
          "const char* htmlViewerScript() {\n    return nullptr;\n}\n")
-  orvane_write_if_changed(${ORVANE_VIEWER_SOURCE} "${without}")
+  orvane_write_if_changed(${ORVANE_VIEWER_SOURCE} "${orvane_web_without}")
   return()
 endif()
 
@@ -66,57 +66,62 @@ set(ORVANE_NPM_OMIT "")
 if(DEFINED BUILD_TESTING AND NOT BUILD_TESTING)
   set(ORVANE_NPM_OMIT --omit=dev)
 endif()
-set(lock ${CMAKE_SOURCE_DIR}/package-lock.json)
+set(orvane_web_lock ${CMAKE_SOURCE_DIR}/package-lock.json)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/package.json
-                                                                ${lock})
+                                                                ${orvane_web_lock})
 # npm ci empties node_modules and installs again, so it runs only when the lock or the set of
 # packages asked for changed since the last install into this tree.
-file(READ ${lock} wanted)
-string(APPEND wanted "omit: ${ORVANE_NPM_OMIT}\n")
-set(stamp ${ORVANE_NPM_DIR}/installed.stamp)
-set(installed "")
-if(EXISTS ${stamp})
-  file(READ ${stamp} installed)
+file(READ ${orvane_web_lock} orvane_web_wanted)
+string(APPEND orvane_web_wanted "omit: ${ORVANE_NPM_OMIT}\n")
+set(orvane_web_stamp ${ORVANE_NPM_DIR}/installed.stamp)
+set(orvane_web_installed "")
+if(EXISTS ${orvane_web_stamp})
+  file(READ ${orvane_web_stamp} orvane_web_installed)
 endif()
-if(NOT installed STREQUAL wanted OR NOT EXISTS ${ORVANE_NODE_MODULES}/three/package.json
+if(NOT orvane_web_installed STREQUAL orvane_web_wanted
+   OR NOT EXISTS ${ORVANE_NODE_MODULES}/three/package.json
    OR NOT EXISTS ${ORVANE_NODE_MODULES}/esbuild/bin/esbuild)
   message(STATUS "Installing the web page's npm packages (npm ci) into ${ORVANE_NPM_DIR}")
-  file(REMOVE ${stamp})
+  file(REMOVE ${orvane_web_stamp})
   file(MAKE_DIRECTORY ${ORVANE_NPM_DIR})
   configure_file(${CMAKE_SOURCE_DIR}/package.json ${ORVANE_NPM_DIR}/package.json COPYONLY)
-  configure_file(${lock} ${ORVANE_NPM_DIR}/package-lock.json COPYONLY)
+  configure_file(${orvane_web_lock} ${ORVANE_NPM_DIR}/package-lock.json COPYONLY)
   # --prefer-offline: what npm's cache holds is taken from there, so a machine that has
   # installed these versions once needs no network for them again.
   execute_process(COMMAND ${ORVANE_NPM} ci ${ORVANE_NPM_OMIT} --prefer-offline --no-audit
                           --no-fund --loglevel=error
                   WORKING_DIRECTORY ${ORVANE_NPM_DIR}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT status EQUAL 0)
+                  RESULT_VARIABLE orvane_web_status OUTPUT_VARIABLE orvane_web_output
+                  ERROR_VARIABLE orvane_web_output)
+  if(NOT orvane_web_status EQUAL 0)
     message(FATAL_ERROR " npm ci in ${ORVANE_NPM_DIR} failed (it fetches the packages of "
                         "package-lock.json from npm's registry unless its cache has them):\n"
-                        "${output}")
+                        "${orvane_web_output}")
   endif()
-  file(WRITE ${stamp} "${wanted}")
+  file(WRITE ${orvane_web_stamp} "${orvane_web_wanted}")
 endif()
 
-set(viewer ${CMAKE_SOURCE_DIR}/src/render/web)
-set(bundle ${ORVANE_GENERATED_DIR}/viewer.js)
-set(module_path ${ORVANE_NODE_MODULES})
-foreach(module ${ORVANE_VIEWER_MODULES})
-  get_filename_component(folder ${module} DIRECTORY)
-  list(APPEND module_path ${folder})
+set(orvane_web_viewer ${CMAKE_SOURCE_DIR}/src/render/web)
+set(orvane_web_bundle ${ORVANE_GENERATED_DIR}/viewer.js)
+set(orvane_web_module_path ${ORVANE_NODE_MODULES})
+foreach(orvane_web_module ${ORVANE_VIEWER_MODULES})
+  get_filename_component(orvane_web_folder ${orvane_web_module} DIRECTORY)
+  list(APPEND orvane_web_module_path ${orvane_web_folder})
 endforeach()
-list(REMOVE_DUPLICATES module_path)
-string(REPLACE ";" ":" module_path "${module_path}")
+list(REMOVE_DUPLICATES orvane_web_module_path)
+string(REPLACE ";" ":" orvane_web_module_path "${orvane_web_module_path}")
 # Legal comments (three.js's @license) are kept at the end of the bundle; embed.js puts
 # three.js's whole licence at its top, so every page carries the notice its licence asks for.
-add_custom_command(OUTPUT ${bundle}
-                   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${module_path}
-                           ${ORVANE_NODE_MODULES}/esbuild/bin/esbuild ${viewer}/viewer.js
+add_custom_command(OUTPUT ${orvane_web_bundle}
+                   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${orvane_web_module_path}
+                           ${ORVANE_NODE_MODULES}/esbuild/bin/esbuild
+                           ${orvane_web_viewer}/viewer.js
                            --bundle --minify --format=iife --legal-comments=eof
-                           --log-level=warning --outfile=${bundle}
-                   DEPENDS ${viewer}/viewer.js ${ORVANE_VIEWER_MODULES} ${stamp} VERBATIM)
+                           --log-level=warning --outfile=${orvane_web_bundle}
+                   DEPENDS ${orvane_web_viewer}/viewer.js ${ORVANE_VIEWER_MODULES}
+                           ${orvane_web_stamp}
+                   VERBATIM)
 add_custom_command(OUTPUT ${ORVANE_VIEWER_SOURCE}
-                   COMMAND ${ORVANE_NODE} ${viewer}/embed.js ${bundle}
+                   COMMAND ${ORVANE_NODE} ${orvane_web_viewer}/embed.js ${orvane_web_bundle}
                            ${ORVANE_NODE_MODULES}/three/LICENSE ${ORVANE_VIEWER_SOURCE}
-                   DEPENDS ${viewer}/embed.js ${bundle} VERBATIM)
+                   DEPENDS ${orvane_web_viewer}/embed.js ${orvane_web_bundle} VERBATIM)
