@@ -11,7 +11,7 @@
 #include "app/ModelerApplication.h"
 #include "creature/CreatureView.h"
 #include "drawing/DrawSettings.h"
-#include "render/OffscreenContext.h"
+#include "render/scene/OffscreenContext.h"
 #include "support/ModelerSetup.h"
 
 #include <FL/gl.h>

@@ -3,8 +3,8 @@
 #include "app/Controls.h"
 #include "app/ModelerApplication.h"
 #include "creature/CreatureView.h"
-#include "render/HeadlessScene.h"
-#include "render/OffscreenContext.h"
+#include "render/scene/HeadlessScene.h"
+#include "render/scene/OffscreenContext.h"
 #include "support/FileContents.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 
 #include "BenchScene.h"
 
-#include "render/KeyPoses.h"
+#include "render/keys/KeyPoses.h"
 #include "support/FileContents.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 #include "files/FramePixels.h"
 #include "files/Png.h"
 #include "files/ReplacingFile.h"
-#include "render/OffscreenContext.h"
+#include "render/scene/OffscreenContext.h"
 #include "support/FileContents.h"
 
 #include <benchmark/benchmark.h>

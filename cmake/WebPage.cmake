@@ -15,7 +15,7 @@ set(ORVANE_NPM_DIR ${CMAKE_BINARY_DIR}/npm)
 set(ORVANE_NODE_MODULES ${ORVANE_NPM_DIR}/node_modules)
 set(ORVANE_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(ORVANE_VIEWER_SOURCE ${ORVANE_GENERATED_DIR}/HtmlViewer.cpp)
-set(ORVANE_VIEWER_HEADER "render/HtmlViewer.h")
+set(ORVANE_VIEWER_HEADER "render/web/HtmlViewer.h")
 
 # The page's modules that this build makes itself (the WebAssembly module, built by Debian's
 # emscripten) join the bundle here: set ORVANE_VIEWER_MODULES to the files, each the OUTPUT of

@@ -128,6 +128,6 @@ TEST_F(Animation, FrameShowsThePoseItWrote) {
     // The same pose set by hand, with the animation off, draws the same scene.
     write(control::Animation, 0);
     exportFrame("by-hand.ray");
-    EXPECT_EQ(readFile(folder.path("by-hand.ray")), readFile(folder.path("animated.ray")));
+    EXPECT_TRUE(sameFile(folder.path("by-hand.ray"), folder.path("animated.ray")));
     EXPECT_EQ(read(control::WingFlap), 47); // phase 1, k = 27
 }

@@ -284,9 +284,9 @@ TEST_F(Drawers, ZeroWingSpanKeepsTheThumbFinite) {
     const RayScene narrowest = exportDrawing([&] { view->drawWingThumb(1, 10); }, "ten.ray");
     ASSERT_EQ(zero.error, "");
     ASSERT_EQ(zero.kinds(), "SCSC");
-    EXPECT_EQ(readFile(folder.path("zero.ray")), readFile(folder.path("ten.ray")));
+    EXPECT_TRUE(sameFile(folder.path("zero.ray"), folder.path("ten.ray")));
     const RayScene tiny = exportDrawing([&] { view->drawWingThumb(1, -1e-320); }, "tiny.ray");
-    EXPECT_EQ(readFile(folder.path("tiny.ray")), readFile(folder.path("ten.ray")));
+    EXPECT_TRUE(sameFile(folder.path("tiny.ray"), folder.path("ten.ray")));
 
     // Drawn on screen, every vertex the thumb sends is finite.
     std::vector<GLfloat> feedback(1 << 20);

@@ -337,7 +337,7 @@ TEST_F(Files, UnusablePositionFilesChangeNothing) {
     }
     close(writer);
     savedPose(modeler, modeler.workFile("after.pos"));
-    EXPECT_EQ(readFile(modeler.workFile("after.pos")), readFile(modeler.workFile("before.pos")));
+    EXPECT_TRUE(sameFile(modeler.workFile("after.pos"), modeler.workFile("before.pos")));
 
     modeler.closeWindow(modeler.mainWindow());
     const std::optional<ExitStatus> status = modeler.waitForExit(10.0);

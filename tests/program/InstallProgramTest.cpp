@@ -175,11 +175,11 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
 
     // The guide and the poses are the sources' own files.
     for (const char* file : {"README.md", "docs/batch.md", "docs/images/style-normal.png"})
-        EXPECT_EQ(readFile(prefix.path(std::string("share/doc/orvane-modeler/") + file)),
-                  readFile(std::string(ORVANE_TESTS_DIR) + "/../" + file))
+        EXPECT_TRUE(sameFile(prefix.path(std::string("share/doc/orvane-modeler/") + file),
+                             std::string(ORVANE_TESTS_DIR) + "/../" + file))
             << file;
-    EXPECT_EQ(readFile(prefix.path("share/orvane-modeler/poses/dance.pos")),
-              readFile(std::string(ORVANE_TESTS_DIR) + "/../data/poses/dance.pos"));
+    EXPECT_TRUE(sameFile(prefix.path("share/orvane-modeler/poses/dance.pos"),
+                         std::string(ORVANE_TESTS_DIR) + "/../data/poses/dance.pos"));
 
     // The desktop entry starts the installed modeler and names the installed icon.
     const std::string entry = readFile(prefix.path("share/applications/orvane-modeler.desktop"));

@@ -82,8 +82,8 @@ TEST_F(Keys, KeyedSequenceInJobsWritesTheInBetweens) {
 
     // The in-between's scene is the scene of its position file.
     renderSilently({"--pose", "three/f-0002.pos", "--ray", "alone.ray"});
-    EXPECT_EQ(readFile(file("three/f-0002.ray")), readFile(file("alone.ray")));
-    EXPECT_NE(readFile(file("three/f-0002.ray")), readFile(file("three/f-0003.ray")));
+    EXPECT_TRUE(sameFile(file("three/f-0002.ray"), file("alone.ray")));
+    EXPECT_FALSE(sameBytes(readFile(file("three/f-0002.ray")), readFile(file("three/f-0003.ray"))));
 
     render("one", {"--jobs", "1"});
     render("shards", {"--shard", "0/2", "--jobs", "2"});
@@ -91,8 +91,8 @@ TEST_F(Keys, KeyedSequenceInJobsWritesTheInBetweens) {
     ASSERT_EQ(entriesUnder(file("one")), names);
     ASSERT_EQ(entriesUnder(file("shards")), names);
     for (const std::string& name : names) {
-        EXPECT_EQ(readFile(file("one/" + name)), readFile(file("three/" + name))) << name;
-        EXPECT_EQ(readFile(file("shards/" + name)), readFile(file("three/" + name))) << name;
+        EXPECT_TRUE(sameFile(file("one/" + name), file("three/" + name))) << name;
+        EXPECT_TRUE(sameFile(file("shards/" + name), file("three/" + name))) << name;
     }
 }
 
@@ -143,8 +143,8 @@ TEST_F(Keys, KeyedAnimationValuePlaysTheFlap) {
                                         "f-0002.pos", "f-0002.ray"}));
     EXPECT_EQ(readFile(file("flap/f-0001.pos")), Pose::initial().with("Animation", 29).text());
     renderSilently({"--pose", "rest.pos", "--set", "Animation=29", "--ray", "alone.ray"});
-    EXPECT_EQ(readFile(file("flap/f-0001.ray")), readFile(file("alone.ray")));
-    EXPECT_NE(readFile(file("flap/f-0001.ray")), readFile(file("flap/f-0002.ray")));
+    EXPECT_TRUE(sameFile(file("flap/f-0001.ray"), file("alone.ray")));
+    EXPECT_FALSE(sameBytes(readFile(file("flap/f-0001.ray")), readFile(file("flap/f-0002.ray"))));
 }
 
 // A key refused: one line naming it, a non-zero status, and nothing written.

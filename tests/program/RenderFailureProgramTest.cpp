@@ -250,11 +250,13 @@ TEST(RenderFailure, TheStandardOutputHoldsTheFilesAlone) {
     ASSERT_TRUE(
         render({"--size", "64x48", "--png", "one.png", "--bmp", "one.bmp", "--ray", "one.ray"})
             .empty());
-    EXPECT_EQ(render({"--size", "64x48", "--png", "-"}), readFile(folder.path("one.png")));
-    EXPECT_EQ(render({"--size", "64x48", "--bmp", "-", "--ray", "two.ray"}),
-              readFile(folder.path("one.bmp")));
-    EXPECT_EQ(readFile(folder.path("two.ray")), readFile(folder.path("one.ray")));
-    EXPECT_EQ(render({"--size", "64x48", "--ray", "-"}), readFile(folder.path("one.ray")));
+    EXPECT_TRUE(
+        sameBytes(render({"--size", "64x48", "--png", "-"}), readFile(folder.path("one.png"))));
+    EXPECT_TRUE(sameBytes(render({"--size", "64x48", "--bmp", "-", "--ray", "two.ray"}),
+                          readFile(folder.path("one.bmp"))));
+    EXPECT_TRUE(sameFile(folder.path("two.ray"), folder.path("one.ray")));
+    EXPECT_TRUE(
+        sameBytes(render({"--size", "64x48", "--ray", "-"}), readFile(folder.path("one.ray"))));
     EXPECT_FALSE(fs::exists(folder.path("-"))); // not a file of that name
 
     // Frames drawn by three workers come out in order.
@@ -400,9 +402,15 @@ TEST(RenderFailure, AKilledWorkerStopsTheRunAndTheRunResumes) {
 // The limit on a worker's address space that a 16384 x 16384 picture does not fit in, but a
 // run of no picture does: what the driver takes (it grows with the processors, each of its
 // threads with a stack and an allocation arena) and a GiB.
+// The driver starts a thread of its own for each processor it may run on, each with its
+// stack and heap: the runs under a limit fix their number, so that what fits is the same
+// on every machine.
+const int kDriverThreads = 2;
+const std::vector<std::string> kFixedDriverThreads = {"LP_NUM_THREADS=" +
+                                                      std::to_string(kDriverThreads)};
+
 std::string addressSpaceLimit() {
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    return "--as=" + std::to_string((1280 + 144 * processors) * 1024L * 1024L);
+    return "--as=" + std::to_string((1280 + 144 * kDriverThreads) * 1024L * 1024L);
 }
 
 // Pictures that cannot fit are refused before anything is drawn, with the need and the
@@ -424,28 +432,35 @@ TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
     // under one.
     if (kSanitizerBuild) GTEST_SKIP() << "no limit on the address space or the heap";
 
+    const std::string kHeapLimit = "--data=" + std::to_string(300L * 1024 * 1024);
     const RenderFailure cases[] = {
         {"the address space of each worker",
          [](const std::string& folder) { earlier(folder + "/big.png"); },
          {"--size", "16384x16384", "--png", "big.png", "--ray", "big.ray"},
          1,
          "Error: --size 16384x16384 needs about ...",
-         {"prlimit", addressSpaceLimit()}},
+         {"prlimit", addressSpaceLimit()},
+         kFixedDriverThreads},
         // Past the estimate: the driver's heap runs out while the picture is drawn or read
-        // back (here, the buffer it is read into).
+        // back (here, the buffer it is read into). A small picture draws under the same limit.
         {"a heap too small for the picture",
          none,
          {"--size", "4096x4096", "--png", "heap.png"},
          1,
          "Error: ...",
-         {"prlimit", "--data=" + std::to_string(500L * 1024 * 1024)}},
+         {"prlimit", kHeapLimit},
+         kFixedDriverThreads},
     };
     for (const RenderFailure& c : cases)
         expectRenderFailure(c);
 
     TempDir folder("orvane-render-memory");
-    const RenderRun refused = runRenderer({"--size", "16384x16384", "--bmp", "big.bmp"},
-                                          folder.path(), {"prlimit", addressSpaceLimit()});
+    const RenderRun small = runRenderer({"--size", "256x256", "--png", "small.png"}, folder.path(),
+                                        {"prlimit", kHeapLimit}, kFixedDriverThreads);
+    EXPECT_TRUE(small.succeeded()) << small.describe();
+    const RenderRun refused =
+        runRenderer({"--size", "16384x16384", "--bmp", "big.bmp"}, folder.path(),
+                    {"prlimit", addressSpaceLimit()}, kFixedDriverThreads);
     EXPECT_NE(refused.err.find("of address space in each worker process; the limit is "),
               std::string::npos)
         << refused.err;
@@ -453,9 +468,10 @@ TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
 
     // A run of no picture makes no picture's surface: under the same limit it is written,
     // and its files are those of a run of any size with a picture.
-    const RenderRun meshes = runRenderer({"--size", "16384x16384", "--ray", "big/s.ray", "--gltf",
-                                          "big/s.glb", "--obj", "big/s.obj"},
-                                         folder.path(), {"prlimit", addressSpaceLimit()});
+    const RenderRun meshes =
+        runRenderer({"--size", "16384x16384", "--ray", "big/s.ray", "--gltf", "big/s.glb", "--obj",
+                     "big/s.obj"},
+                    folder.path(), {"prlimit", addressSpaceLimit()}, kFixedDriverThreads);
     ASSERT_TRUE(meshes.succeeded()) << meshes.describe();
     EXPECT_EQ(meshes.err, "");
     ASSERT_TRUE(runRenderer({"--size", "200x100", "--ray", "small/s.ray", "--gltf", "small/s.glb",
@@ -463,8 +479,8 @@ TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
                             folder.path())
                     .succeeded());
     for (const char* name : {"s.ray", "s.glb", "s.obj", "s.mtl"})
-        EXPECT_EQ(readFile(folder.path(std::string("big/") + name)),
-                  readFile(folder.path(std::string("small/") + name)))
+        EXPECT_TRUE(sameFile(folder.path(std::string("big/") + name),
+                             folder.path(std::string("small/") + name)))
             << name;
 }
 } // namespace

@@ -141,13 +141,14 @@ TEST_F(RenderPicture, CameraIsSetOverThePosesCamera) {
         return readFile(file(name));
     };
     const std::string degrees = "28.64788975654116,114.59155902616465,-25";
-    EXPECT_EQ(picture({"--pose", "a.pos", "--camera", degrees + ",1,2,0.5"}, "over-a.png"),
-              picture({"--pose", "b.pos"}, "b.png"));
-    EXPECT_EQ(picture({"--pose", "a.pos", "--camera", degrees}, "angles-over-a.png"),
-              picture({"--pose", "c.pos"}, "c.png"));
-    EXPECT_NE(readFile(file("b.png")), readFile(file("c.png")));
-    EXPECT_EQ(picture({"--camera", "11.459155902616466,180,-20,0,0,0"}, "start.png"),
-              picture({}, "default.png"));
+    EXPECT_TRUE(
+        sameBytes(picture({"--pose", "a.pos", "--camera", degrees + ",1,2,0.5"}, "over-a.png"),
+                  picture({"--pose", "b.pos"}, "b.png")));
+    EXPECT_TRUE(sameBytes(picture({"--pose", "a.pos", "--camera", degrees}, "angles-over-a.png"),
+                          picture({"--pose", "c.pos"}, "c.png")));
+    EXPECT_FALSE(sameBytes(readFile(file("b.png")), readFile(file("c.png"))));
+    EXPECT_TRUE(sameBytes(picture({"--camera", "11.459155902616466,180,-20,0,0,0"}, "start.png"),
+                          picture({}, "default.png")));
 }
 
 // One frame: inside the margin everywhere, reaching it on two opposite sides, centred
@@ -223,7 +224,7 @@ TEST_F(RenderPicture, FitFramesAWholeSequenceWithOneCamera) {
     EXPECT_EQ(entriesUnder(file("shard")),
               (std::vector<std::string>{frameName(1), frameName(4), frameName(7)}));
     for (const std::string& name : entriesUnder(file("shard")))
-        EXPECT_EQ(readFile(file("shard/" + name)), readFile(file("all/" + name))) << name;
+        EXPECT_TRUE(sameFile(file("shard/" + name), file("all/" + name))) << name;
 }
 
 // Without the options, or with their defaults given, the modeler's own pixels; a colour
@@ -240,7 +241,7 @@ TEST_F(RenderPicture, BackgroundsKeepTheCreaturesPixels) {
     };
     render({}, "default.png");
     render({"--samples", "1", "--background", "0,0,0"}, "black.png");
-    EXPECT_EQ(readFile(file("black.png")), readFile(file("default.png")));
+    EXPECT_TRUE(sameFile(file("black.png"), file("default.png")));
     render({"--background", "#1e3c5a"}, "colour.png");
     render({"--background", "transparent"}, "clear.png");
 

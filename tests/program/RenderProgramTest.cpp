@@ -37,19 +37,6 @@ const std::string kAnimatedPose =
     "0 0\n1 0\n2 0\n3 37\n4 0\n5 0\n6 -13\n7 -13\n8 0\n9 5\n10 0\n11 35\n12 30\n13 30\n"
     "14 100\n15 -70\n16 60\n17 40\n18 -70\n19 60\n20 40\n21 -70\n22 50\n23 100\n24 -70\n";
 
-std::string bytesDiffer(const std::string& a, const std::string& b) {
-    if (a.empty()) return "the first file is empty or missing";
-    if (a.size() != b.size())
-        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-    size_t first = 0;
-    while (first < a.size() && a[first] == b[first])
-        ++first;
-    return first == a.size() ? "" : "first difference at byte " + std::to_string(first);
-}
-
-#define EXPECT_SAME_FILE(a, b)                                                                     \
-    EXPECT_EQ(bytesDiffer(readFile(a), readFile(b)), "") << a << " vs " << b
-
 class Render : public RendererTest {};
 
 // The modeler under Xvfb saves its pictures and scenes; the renderer, with no display,
@@ -95,7 +82,7 @@ TEST_F(Render, GivesTheModelersPicturesAndSceneFilesByteForByte) {
 
     for (const char* name : {"start.bmp", "start.ray", "pose.bmp", "pose.ray", "flat.bmp",
                              "wireframe-high.bmp", "animated-poor.bmp", "animated.ray"})
-        EXPECT_SAME_FILE(file(name), modeler.workFile(name));
+        EXPECT_TRUE(sameFile(file(name), modeler.workFile(name)));
 
     std::string error;
     const std::optional<Image> png = readPng(file("pose.png"), error);
@@ -125,11 +112,11 @@ TEST_F(Render, AnimationWritesNumberedFramesEachInItsOwnPose) {
         SCOPED_TRACE("\"Animation\" " + value);
         renderSilently({"--pose", "start.pos", "--set", "Animation=" + value, "--ray",
                         "single-" + value + ".ray"});
-        EXPECT_SAME_FILE(file("anim/f-000" + std::to_string(i) + ".ray"),
-                         file("single-" + value + ".ray"));
+        EXPECT_TRUE(sameFile(file("anim/f-000" + std::to_string(i) + ".ray"),
+                             file("single-" + value + ".ray")));
         if (i > 0) {
-            EXPECT_NE(readFile(file("anim/f-000" + std::to_string(i) + ".ray")),
-                      readFile(file("anim/f-000" + std::to_string(i - 1) + ".ray")));
+            EXPECT_FALSE(sameBytes(readFile(file("anim/f-000" + std::to_string(i) + ".ray")),
+                                   readFile(file("anim/f-000" + std::to_string(i - 1) + ".ray"))));
         }
         std::string error;
         const std::optional<Image> picture =
@@ -141,10 +128,10 @@ TEST_F(Render, AnimationWritesNumberedFramesEachInItsOwnPose) {
 
     // Counting down, the frame at 0 comes after four animated ones.
     renderSilently({"--pose", "start.pos", "--animation", "60:0:-15", "--ray", "down/f.ray"});
-    EXPECT_SAME_FILE(file("down/f-0004.ray"), file("anim/f-0000.ray"));
-    EXPECT_SAME_FILE(file("down/f-0000.ray"), file("anim/f-0004.ray"));
+    EXPECT_TRUE(sameFile(file("down/f-0004.ray"), file("anim/f-0000.ray")));
+    EXPECT_TRUE(sameFile(file("down/f-0000.ray"), file("anim/f-0004.ray")));
     renderSilently({"--pose", "start.pos", "--ray", "unanimated.ray"});
-    EXPECT_SAME_FILE(file("down/f-0004.ray"), file("unanimated.ray"));
+    EXPECT_TRUE(sameFile(file("down/f-0004.ray"), file("unanimated.ray")));
 }
 
 // Worker processes, and shards run apart, write exactly the files of one job.
@@ -176,8 +163,8 @@ TEST_F(Render, JobsAndTheUnionOfShardsWriteTheFilesOfOneJob) {
     EXPECT_EQ(entriesUnder(file("four")), names);
     EXPECT_EQ(entriesUnder(file("shards")), names);
     for (const std::string& name : names) {
-        EXPECT_SAME_FILE(file("four/" + name), file("one/" + name));
-        EXPECT_SAME_FILE(file("shards/" + name), file("one/" + name));
+        EXPECT_TRUE(sameFile(file("four/" + name), file("one/" + name)));
+        EXPECT_TRUE(sameFile(file("shards/" + name), file("one/" + name)));
     }
     // A shard past the end of a one-frame sequence has nothing to do.
     renderSilently({"--shard", "1/2", "--png", "nothing.png"});
@@ -326,7 +313,7 @@ TEST_F(Render, WritesIntoANamedPipeAProgramReads) {
     renderSilently({"--png", "pipe"});
     const std::optional<ExitStatus> status = reader.waitForExit(20);
     ASSERT_TRUE(status);
-    EXPECT_SAME_FILE(file("copy.png"), file("plain.png"));
+    EXPECT_TRUE(sameFile(file("copy.png"), file("plain.png")));
 }
 
 // Stopped part-way, a run finishes the frames it is writing and begins no other: every file
@@ -486,8 +473,8 @@ TEST_F(Render, DrawsWithNoXServerWithinReach) {
     ASSERT_TRUE(run.succeeded()) << run.describe();
     EXPECT_EQ(run.err, "");
     renderSilently({"--png", "here.png", "--ray", "here.ray"});
-    EXPECT_SAME_FILE(file("alone.png"), file("here.png"));
-    EXPECT_SAME_FILE(file("alone.ray"), file("here.ray"));
+    EXPECT_TRUE(sameFile(file("alone.png"), file("here.png")));
+    EXPECT_TRUE(sameFile(file("alone.ray"), file("here.ray")));
 }
 
 TEST_F(Render, HelpAndVersion) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "creature/CreatureFixture.h"
-#include "render/FrameCapture.h"
+#include "render/scene/FrameCapture.h"
 #include "support/Messages.h"
 
 #include <string>

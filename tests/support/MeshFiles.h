@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/FrameCapture.h"
+#include "render/scene/FrameCapture.h"
 
 #include <string>
 #include <vector>

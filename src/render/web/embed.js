@@ -18,5 +18,5 @@ for (let i = 0; i < script.length; i += 16384)
     pieces.push('R"' + delimiter + '(' + script.slice(i, i + 16384) + ')' + delimiter + '"');
 fs.writeFileSync(process.argv[4],
     '// Made by the build from the web page\'s viewer and three.js: not to be edited.\n' +
-    '#include "render/HtmlViewer.h"\n\n' +
+    '#include "render/web/HtmlViewer.h"\n\n' +
     'const char* htmlViewerScript() {\n    return\n' + pieces.join('\n') + ';\n}\n');

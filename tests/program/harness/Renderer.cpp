@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #ifndef ORVANE_RENDER_PATH
 #error "ORVANE_RENDER_PATH must name the built orvane-render"
@@ -65,16 +66,16 @@ void expectRenderFailure(const RenderFailure& c) {
     TempDir folder("orvane-render-error");
     c.prepare(folder.path());
     auto contents = [&] {
-        std::vector<std::pair<std::string, std::string>> entries;
+        std::map<std::string, std::string> entries;
         for (const std::string& name : entriesUnder(folder.path()))
-            entries.push_back({name, std::filesystem::is_regular_file(folder.path(name))
-                                         ? readFile(folder.path(name))
-                                         : "(folder)"});
+            entries[name] = std::filesystem::is_regular_file(folder.path(name))
+                                ? readFile(folder.path(name))
+                                : "(folder)";
         return entries;
     };
     const auto before = contents();
 
-    const RenderRun run = runRenderer(c.args, folder.path(), c.wrapper);
+    const RenderRun run = runRenderer(c.args, folder.path(), c.wrapper, c.env);
     EXPECT_TRUE(run.status.exited && run.status.code == c.status) << run.describe();
     const bool prefix = c.line.size() > 3 && c.line.compare(c.line.size() - 3, 3, "...") == 0;
     if (prefix)
@@ -84,5 +85,16 @@ void expectRenderFailure(const RenderFailure& c) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.out, "");
 
-    EXPECT_EQ(contents(), before);
+    // Named one by one, so that a picture put in a marker's place is told by its size and
+    // first bytes instead of printed whole.
+    const auto after = contents();
+    for (const auto& [name, bytes] : before) {
+        const auto now = after.find(name);
+        if (now == after.end())
+            ADD_FAILURE() << name << " is gone";
+        else
+            EXPECT_TRUE(sameBytes(now->second, bytes)) << name << " changed";
+    }
+    for (const auto& entry : after)
+        EXPECT_TRUE(before.count(entry.first)) << entry.first << " was made";
 }

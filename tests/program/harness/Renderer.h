@@ -51,6 +51,7 @@ struct RenderFailure {
     int status;
     std::string line; // stderr is exactly this line, or starts with it if it ends in "..."
     std::vector<std::string> wrapper = {};
+    std::vector<std::string> env = {}; // "NAME=value" entries added to the bare environment
 };
 // Runs it in a fresh folder and checks all that with the test framework's expectations.
 void expectRenderFailure(const RenderFailure& failure);

@@ -1,0 +1,418 @@
+#include "render/run/Framing.h"
+
+#include "creature/CreatureView.h"
+#include "render/options/RenderOptions.h"
+#include "render/run/FrameWriter.h"
+#include "render/run/Signals.h"
+#include "render/run/WorkerPool.h"
+#include "render/scene/FrameCapture.h"
+#include "render/scene/HeadlessScene.h"
+#include "render/scene/OffscreenContext.h"
+#include "viewing/ModelerView.h"
+#include "viewing/OrbitCamera.h"
+
+#include <FL/gl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+const double kMargin = 0.05; // of the picture's smaller side, inside each edge
+const int kCaptureSide = 16; // pixels of the context the triangles are captured in
+
+double radians(double degrees) {
+    return degrees * (3.14159265358979323846 / 180);
+}
+
+void applyCameraOption(const RenderOptions& options, OrbitCamera& camera) {
+    if (!options.cameraGiven) return;
+    camera.setElevation(float(radians(options.cameraElevation)));
+    camera.setAzimuth(float(radians(options.cameraAzimuth)));
+    camera.setDolly(float(options.cameraDolly));
+    if (options.lookAtGiven)
+        camera.setLookAt(
+            Vector3(float(options.lookAt[0]), float(options.lookAt[1]), float(options.lookAt[2])));
+}
+
+// Looking straight up or down, the camera takes its turn about the view's axis from the
+// rounding of the eye's position, which changes as the fit moves the eye: the picture would
+// turn away from the one measured. Tilted by a hundredth of a degree or less, away from the
+// side where the up vector flips, it takes the turn from its azimuth, as in the limit.
+void keepOffThePole(OrbitCamera& camera) {
+    const double kTilt = 1e-4; // radians: cos(elevation) at least this
+    const double turn = 2 * 3.14159265358979323846;
+    const double e = std::fmod(double(camera.getElevation()), turn);
+    const double top = turn / 4, bottom = 3 * turn / 4;
+    if (std::fabs(e - top) < kTilt)
+        camera.setElevation(float(top - kTilt));
+    else if (std::fabs(e - bottom) < kTilt)
+        camera.setElevation(float(bottom + kTilt));
+}
+
+// Points in a plane of two of the view's axes: a sideways one (x or y) and the depth z.
+struct Flat {
+    double side, depth;
+    bool operator<(const Flat& other) const {
+        return side < other.side || (side == other.side && depth < other.depth);
+    }
+};
+
+double turnOf(const Flat& o, const Flat& a, const Flat& b) {
+    return (a.side - o.side) * (b.depth - o.depth) - (a.depth - o.depth) * (b.side - o.side);
+}
+
+// Leaves only the corners of the points' convex hull (Andrew's monotone chain): the only
+// points that can be the first a view's edge meets, wherever the eye is.
+void keepHull(std::vector<Flat>& points) {
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](const Flat& a, const Flat& b) {
+                                 return a.side == b.side && a.depth == b.depth;
+                             }),
+                 points.end());
+    if (points.size() < 3) return;
+    std::vector<Flat> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && turnOf(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && turnOf(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    points.swap(hull);
+}
+
+// What the fit needs of a set of frames, in the view's axes: x to the right (s), y up (u),
+// z forward (f), each a point's dot product with the axis. A point lies within the margins
+// of an eye at E when |x - s·E| ≤ kx (z - f·E) and |y - u·E| ≤ ky (z - f·E): for each side
+// only the largest of x - kx z (and so on) over all the points matters, exactly. To centre
+// the creature in pixels across the other direction, where its nearer side looks bigger,
+// the corners of the hulls of the points seen edge-on from below (x, z) and from the side
+// (y, z) are kept. So frames combine by largest and smallest values and by joining corners,
+// whichever process measured them.
+struct Extent {
+    double axes[3][3] = {};      // s, u, f in model space, from the view's matrix
+    double kx = 0, ky = 0;       // tangents of the half angles of the picture within margins
+    double nearPlane = 0;        // model units from the eye along the axis, where the view
+    double farPlane = 0;         // clips
+    double right = -HUGE_VAL;    // largest x - kx z
+    double left = -HUGE_VAL;     // largest -x - kx z
+    double top = -HUGE_VAL;      // largest y - ky z
+    double bottom = -HUGE_VAL;   // largest -y - ky z
+    double nearest = HUGE_VAL;   // smallest z
+    double farthest = -HUGE_VAL; // largest z
+    long long points = 0;
+    std::vector<Flat> across, down; // (x, z) and (y, z): hull corners, or points to add
+
+    void add(const float* p) {
+        double c[3];
+        for (int i = 0; i < 3; ++i)
+            c[i] = axes[i][0] * p[0] + axes[i][1] * p[1] + axes[i][2] * p[2];
+        right = std::max(right, c[0] - kx * c[2]);
+        left = std::max(left, -c[0] - kx * c[2]);
+        top = std::max(top, c[1] - ky * c[2]);
+        bottom = std::max(bottom, -c[1] - ky * c[2]);
+        nearest = std::min(nearest, c[2]);
+        farthest = std::max(farthest, c[2]);
+        across.push_back({c[0], c[2]});
+        down.push_back({c[1], c[2]});
+        ++points;
+    }
+    void keepCorners() {
+        keepHull(across);
+        keepHull(down);
+    }
+
+    void add(const Extent& other) {
+        right = std::max(right, other.right);
+        left = std::max(left, other.left);
+        top = std::max(top, other.top);
+        bottom = std::max(bottom, other.bottom);
+        nearest = std::min(nearest, other.nearest);
+        farthest = std::max(farthest, other.farthest);
+        points += other.points;
+        across.insert(across.end(), other.across.begin(), other.across.end());
+        down.insert(down.end(), other.down.begin(), other.down.end());
+    }
+
+    // One line of text that loses no bit ("%a"), and back.
+    std::string line() const {
+        std::string text = "extent";
+        char number[40];
+        auto put = [&](double value) {
+            std::snprintf(number, sizeof number, " %a", value);
+            text += number;
+        };
+        Extent copy = *this;
+        for (const double* value : copy.fields())
+            put(*value);
+        text += " " + std::to_string(points);
+        for (const std::vector<Flat>* corners : {&across, &down}) {
+            text += " " + std::to_string(corners->size());
+            for (const Flat& corner : *corners) {
+                put(corner.side);
+                put(corner.depth);
+            }
+        }
+        return text + "\n";
+    }
+    bool read(const std::string& text) {
+        const char* at = text.c_str() + 6;
+        char* end = nullptr;
+        auto number = [&](double& value) {
+            value = std::strtod(at, &end);
+            const bool read = end != at;
+            at = end;
+            return read;
+        };
+        auto count = [&](long long& value) {
+            value = std::strtoll(at, &end, 10);
+            const bool read = end != at && value >= 0;
+            at = end;
+            return read;
+        };
+        for (double* value : fields())
+            if (!number(*value)) return false;
+        if (!count(points)) return false;
+        for (std::vector<Flat>* corners : {&across, &down}) {
+            long long n = 0;
+            if (!count(n)) return false;
+            corners->resize(size_t(n));
+            for (Flat& corner : *corners)
+                if (!number(corner.side) || !number(corner.depth)) return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<double*> fields() {
+        std::vector<double*> all;
+        for (auto& axis : axes)
+            for (double& value : axis)
+                all.push_back(&value);
+        for (double* value :
+             {&kx, &ky, &nearPlane, &farPlane, &right, &left, &top, &bottom, &nearest, &farthest})
+            all.push_back(value);
+        return all;
+    }
+};
+
+// Across the direction the creature does not span, the eye's sideways place between
+// `low` and `high` (where either side stays within the margin) at which its two sides lie
+// equally far in the picture from the edges: the farthest any corner reaches to either
+// side, as seen from the eye, falls as the eye moves towards that side.
+double centred(const std::vector<Flat>& corners, double eyeDepth, double low, double high) {
+    auto reach = [&](double eye, double sign) {
+        double most = -HUGE_VAL;
+        for (const Flat& corner : corners)
+            most = std::max(most, sign * (corner.side - eye) / (corner.depth - eyeDepth));
+        return most;
+    };
+    for (int i = 0; i < 200 && low < high; ++i) {
+        const double middle = low + (high - low) / 2;
+        if (middle <= low || middle >= high) break;
+        if (reach(middle, 1) > reach(middle, -1))
+            low = middle;
+        else
+            high = middle;
+    }
+    return low + (high - low) / 2;
+}
+
+// In a child: measures frames w, w + workers, ... of the whole sequence and prints the
+// extent line on stderr, which goes to the parent; exits 0, or 1 after an error line.
+[[noreturn]] void measureFrames(HeadlessScene& scene, const RenderOptions& options, int w,
+                                int workers, int out) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    dup2(out, STDERR_FILENO);
+    close(out);
+    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(kCaptureSide, kCaptureSide);
+    if (!gl) _exit(1);
+
+    // The view's own matrices for the picture: the axes from the viewing transformation,
+    // the angles and the depth range from the projection.
+    Extent extent;
+    prepareFrame(*scene.view().camera, options.width, options.height, false);
+    double view[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, view);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    const double rowSign[3] = {1, 1, -1}; // the matrix's third row is -f
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            extent.axes[i][j] = rowSign[i] * view[j * 4 + i];
+    const double margin = kMargin * std::min(options.width, options.height);
+    extent.kx = (1 - 2 * margin / options.width) / projection[0];
+    extent.ky = (1 - 2 * margin / options.height) / projection[5];
+    extent.nearPlane = projection[14] / (projection[10] - 1);
+    extent.farPlane = projection[14] / (projection[10] + 1);
+
+    for (int frame = w; frame < options.frameCount(); frame += workers) {
+        poseFrame(scene, options, frame); // the mesh is recorded through its own camera
+        FrameMesh mesh;
+        if (!scene.captureMesh(kCaptureSide, kCaptureSide, mesh)) _exit(1);
+        for (const MeshPiece& piece : mesh.pieces)
+            for (size_t v = 0; v < piece.positions.size(); v += 3)
+                extent.add(&piece.positions[v]);
+        extent.keepCorners();
+    }
+    const std::string line = extent.line();
+    std::fputs(line.c_str(), stderr);
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+// Runs the measuring children and combines what they find; false after a line on stderr
+// (none when stopped).
+bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) {
+    const int workers = std::max(1, std::min(options.jobs, options.frameCount()));
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    std::vector<pollfd> watched;
+    bool failed = false;
+    for (int w = 0; w < workers && !failed; ++w) {
+        int channel[2];
+        if (pipe(channel) != 0) {
+            std::perror("Error: couldn't start a process to fit the camera");
+            failed = true;
+            break;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            for (const pollfd& other : watched)
+                close(other.fd);
+            measureFrames(scene, options, w, workers, channel[1]);
+        }
+        close(channel[1]);
+        if (child < 0) {
+            close(channel[0]);
+            std::perror("Error: couldn't start a process to fit the camera");
+            failed = true;
+            break;
+        }
+        children.push_back(child);
+        watched.push_back({channel[0], POLLIN, 0});
+    }
+
+    // Each child's lines: its extent, its problem (the first one of all is shown) or a
+    // library's notice, passed on.
+    std::vector<std::string> said(watched.size());
+    bool reported = failed;
+    int extents = 0;
+    const auto line = [&](const std::string& text) {
+        Extent part;
+        if (text.rfind("extent ", 0) == 0 && part.read(text)) {
+            if (extents++ == 0)
+                total = part;
+            else
+                total.add(part);
+        } else if (text.rfind("Error: ", 0) != 0) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        } else if (!reported) {
+            reported = true;
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+    };
+    bool stopping = false;
+    for (size_t open = watched.size(); open > 0;) {
+        if ((stopSignal() || reported) && !stopping) {
+            stopping = true;
+            for (const pid_t child : children)
+                kill(child, SIGTERM);
+        }
+        if (poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno != EINTR) break;
+            continue;
+        }
+        for (size_t i = 0; i < watched.size(); ++i) {
+            if (watched[i].fd < 0 || watched[i].revents == 0) continue;
+            char bytes[512];
+            const ssize_t n = read(watched[i].fd, bytes, sizeof bytes);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                close(watched[i].fd);
+                watched[i].fd = -1;
+                --open;
+                takeLines(said[i], true, line);
+                continue;
+            }
+            said[i].append(bytes, size_t(n));
+            takeLines(said[i], false, line);
+        }
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status) && !stopping) {
+            reported = true;
+            std::fprintf(stderr, "Error: a process fitting the camera ended by signal %d\n",
+                         WTERMSIG(status));
+        }
+    }
+    if (stopSignal()) return false;
+    if (!reported && extents < workers) {
+        std::fprintf(stderr, "Error: the processes fitting the camera ended without a result\n");
+        reported = true;
+    }
+    return !reported && !failed;
+}
+} // namespace
+
+bool setUpCamera(HeadlessScene& scene, const RenderOptions& options) {
+    OrbitCamera& camera = *scene.view().camera;
+    applyCameraOption(options, camera);
+    if (!options.fit) return true;
+    keepOffThePole(camera);
+
+    Extent e;
+    if (!measure(scene, options, e)) return false;
+    if (e.points == 0) {
+        std::fprintf(stderr, "Error: --fit: the frames draw nothing to fit the camera to\n");
+        return false;
+    }
+    // The eye's coordinates along the axes: as far forward as the tighter of the two
+    // directions allows, which the creature then spans, between its two sides there; and
+    // centred in the picture across the other one.
+    const double acrossDepth = -(e.right + e.left) / (2 * e.kx);
+    const double downDepth = -(e.top + e.bottom) / (2 * e.ky);
+    const double z = std::min(acrossDepth, downDepth);
+    double x = (e.right - e.left) / 2;
+    double y = (e.top - e.bottom) / 2;
+    if (acrossDepth > downDepth)
+        x = centred(e.across, z, e.right + e.kx * z, -e.left - e.kx * z);
+    else
+        y = centred(e.down, z, e.top + e.ky * z, -e.bottom - e.ky * z);
+    if (e.nearest - z < e.nearPlane || e.farthest - z > e.farPlane) {
+        std::fprintf(stderr,
+                     "Error: --fit: at %d x %d pixels the creature would reach from %.1f to %.1f "
+                     "model units from the eye, beyond the view's depth range of %.4g to %.4g\n",
+                     options.width, options.height, e.nearest - z, e.farthest - z, e.nearPlane,
+                     e.farPlane);
+        return false;
+    }
+    const double depth = (e.nearest + e.farthest) / 2 - z;
+    double lookAt[3];
+    for (int j = 0; j < 3; ++j)
+        lookAt[j] = x * e.axes[0][j] + y * e.axes[1][j] + (z + depth) * e.axes[2][j];
+    // The dolly keeps its sign: a positive one looks the other way along the same line.
+    camera.setDolly(float(camera.getDolly() > 0 ? depth : -depth));
+    camera.setLookAt(Vector3(float(lookAt[0]), float(lookAt[1]), float(lookAt[2])));
+    return true;
+}

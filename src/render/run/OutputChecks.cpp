@@ -1,0 +1,245 @@
+#include "render/run/OutputChecks.h"
+
+#include "files/MessageText.h"
+#include "files/ReplacingFile.h"
+#include "render/options/OutputFormat.h"
+#include "render/options/RenderOptions.h"
+#include "render/run/FrameNames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+using Output = RenderOptions::Output;
+
+// The path with "." and ".." gone and the links on the way followed, as far as it exists.
+std::filesystem::path resolved(const std::string& path, std::error_code& error) {
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? absolute : std::filesystem::weakly_canonical(absolute, error);
+}
+
+bool isStandardOutput(const std::string& path) {
+    return path == kStandardOutputName;
+}
+
+// The name the output has in frame `frame`: one name for the whole run, or the frame's.
+std::string nameOf(const RenderOptions& options, const Output& output, int frame) {
+    return output.wholeRun ? output.path : outputFileName(options, output.path, frame);
+}
+
+// Whether two names are of one file: the same path once resolved, or one file by its
+// device and inode (hard links).
+bool sameFile(const std::string& first, const std::string& second) {
+    std::error_code firstError, secondError, error;
+    const std::filesystem::path firstPath = resolved(first, firstError);
+    const std::filesystem::path secondPath = resolved(second, secondError);
+    return (!firstError && !secondError && firstPath == secondPath) ||
+           std::filesystem::equivalent(first, second, error);
+}
+
+// An existing file that is not a regular one: a device, a pipe, a folder, a link (even to a
+// regular file: /dev/stdout is one).
+bool existsAsOtherThanAFile(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// Two names of one file ("x.png" and "./x.png", a link and what it names, two hard links)
+// would have one output written over the other while the run reports both written. Devices
+// and pipes take one output after the other, and are left alone.
+bool distinctFiles(const RenderOptions& options, const std::vector<Output>& outputs,
+                   const std::vector<int>& frames) {
+    for (const int frame : frames)
+        for (size_t i = 0; i < outputs.size(); ++i)
+            for (size_t j = 0; j < i; ++j) {
+                const std::string first = nameOf(options, outputs[j], frame);
+                const std::string second = nameOf(options, outputs[i], frame);
+                if (isStandardOutput(first) || isStandardOutput(second)) continue;
+                std::error_code error;
+                const std::filesystem::file_status kind = std::filesystem::status(first, error);
+                if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
+                    continue;
+                if (!sameFile(first, second)) continue;
+                std::fprintf(stderr, "Error: %s %s and %s %s are the same file\n",
+                             outputs[j].option, escapedText(first).c_str(), outputs[i].option,
+                             escapedText(second).c_str());
+                return false;
+            }
+    return true;
+}
+
+// An output written over one of the run's inputs (the --pose file, the keys file, a key's
+// position file) would lose it, and a later shard or a resumed run would read the output
+// instead. Every frame of the whole sequence is checked, whatever the shard, so that all
+// shards refuse alike.
+bool inputsKept(const RenderOptions& options, const std::vector<Output>& outputs) {
+    struct Input {
+        std::string path;
+        std::string what; // names it in the message
+    };
+    std::vector<Input> inputs;
+    if (!options.posePath.empty())
+        inputs.push_back({options.posePath, "the --pose file " + escapedText(options.posePath)});
+    if (!options.keysPath.empty())
+        inputs.push_back({options.keysPath, "the --keys file " + escapedText(options.keysPath)});
+    for (const KeySource& key : options.keys)
+        inputs.push_back({key.path, "the position file of " + escapedText(key.origin)});
+    struct stat standardOutput;
+    const bool toStandardOutput = fstat(STDOUT_FILENO, &standardOutput) == 0;
+    for (const Input& input : inputs) {
+        struct stat file;
+        const bool isFile = stat(input.path.c_str(), &file) == 0 && S_ISREG(file.st_mode);
+        for (int frame = 0; frame < options.frameCount(); ++frame)
+            for (const Output& output : outputs) {
+                const std::string name = nameOf(options, output, frame);
+                const bool same = isStandardOutput(name)
+                                      ? isFile && toStandardOutput &&
+                                            standardOutput.st_dev == file.st_dev &&
+                                            standardOutput.st_ino == file.st_ino
+                                      : sameFile(input.path, name);
+                if (!same) continue;
+                std::fprintf(stderr, "Error: %s %s is %s, which the run reads\n", output.option,
+                             escapedText(name).c_str(), input.what.c_str());
+                return false;
+            }
+    }
+    return true;
+}
+
+// A named pipe is not tried: opening and closing it would end the reader's input.
+bool isPipe(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// Makes the folders missing on the way to `path`, adding each one made to `made`, the
+// outermost first.
+bool makeFolders(const std::string& path, std::vector<std::filesystem::path>& made) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) return true;
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path each = folder;
+         !each.empty() && !std::filesystem::exists(std::filesystem::symlink_status(each, error));
+         each = each.parent_path())
+        missing.push_back(each);
+    std::filesystem::create_directories(folder, error);
+    std::error_code ignored; // a level not made is not there to remove
+    for (auto each = missing.rbegin(); each != missing.rend(); ++each)
+        if (std::filesystem::is_directory(*each, ignored)) made.push_back(*each);
+    if (!error) return true;
+    std::fprintf(stderr, "Error: couldn't make the folder %s for %s: %s\n",
+                 escapedText(folder).c_str(), escapedText(path).c_str(), error.message().c_str());
+    return false;
+}
+} // namespace
+
+bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames) {
+    const std::vector<Output> outputs = requestedOutputs(options);
+    for (const Output& output : outputs)
+        if (isStandardOutput(output.path) && isatty(STDOUT_FILENO)) {
+            std::fprintf(stderr,
+                         "Error: %s -: the standard output is a terminal; send it to a file or "
+                         "a program (> out, | ffmpeg ...)\n",
+                         output.option);
+            return false;
+        }
+    if (options.animated)
+        for (const Output& output : outputs)
+            if (!isStandardOutput(output.path) && existsAsOtherThanAFile(output.path)) {
+                std::fprintf(stderr,
+                             "Error: %s %s is not a regular file, and a sequence writes its "
+                             "frames as numbered files beside its name (- is the standard "
+                             "output)\n",
+                             output.option, escapedText(output.path).c_str());
+                return false;
+            }
+    return distinctFiles(options, outputs, frames) && inputsKept(options, outputs);
+}
+
+bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames) {
+    const std::vector<Output> outputs = requestedOutputs(options);
+    std::vector<std::filesystem::path> made;
+    auto tryOutput = [&](const Output& output) {
+        if (isStandardOutput(output.path)) return true;
+        if (!makeFolders(output.path, made)) return false;
+        for (const int frame : frames) {
+            const std::string name = nameOf(options, output, frame);
+            if (isPipe(name)) continue;
+            // Abandoned unwritten: it leaves no file behind, and an existing one as it was.
+            ReplacingFile probe(name.c_str());
+            if (!probe.stream()) return false;
+        }
+        return true;
+    };
+    for (const Output& output : outputs)
+        if (!tryOutput(output)) {
+            // Innermost first; a folder that something else has filled meanwhile stays.
+            std::error_code error;
+            for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+                std::filesystem::remove(*folder, error);
+            return false;
+        }
+    return true;
+}
+
+void removeTemporaries(const RenderOptions& options, const std::vector<int>& frames) {
+    // The names ReplacingFile gives them, by folder: "." and the file's name (cut to 200
+    // bytes), ".orvane-" and six letters or digits. A link's temporaries lie beside the
+    // file it names.
+    std::map<std::filesystem::path, std::set<std::string>> stems;
+    for (const Output& output : requestedOutputs(options))
+        for (const int frame : frames) {
+            const std::string name = nameOf(options, output, frame);
+            if (isStandardOutput(name)) continue;
+            std::error_code error;
+            std::filesystem::path target = resolved(name, error);
+            for (const std::filesystem::path& path :
+                 {std::filesystem::path(name), error ? std::filesystem::path(name) : target}) {
+                const std::filesystem::path folder =
+                    path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+                stems[folder].insert("." + path.filename().string().substr(0, 200) + ".orvane-");
+            }
+        }
+    for (const auto& [folder, names] : stems) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (name.size() < 6) continue;
+            const std::string stem = name.substr(0, name.size() - 6);
+            const bool random = std::all_of(name.end() - 6, name.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c));
+            });
+            std::error_code ignored; // one that its run has put in place meanwhile is gone
+            if (random && names.count(stem) && entry->is_regular_file(ignored))
+                std::filesystem::remove(entry->path(), ignored);
+        }
+    }
+}
+
+std::vector<int> framesToRender(const RenderOptions& options, const std::vector<int>& frames) {
+    if (!options.skipExisting) return frames;
+    const std::vector<Output> outputs = requestedOutputs(options);
+    std::vector<int> missing;
+    for (const int frame : frames)
+        for (const Output& output : outputs) {
+            if (output.wholeRun) continue; // written after every frame, from all of them
+            const std::string name = outputFileName(options, output.path, frame);
+            std::error_code error;
+            if (isStandardOutput(name) || !std::filesystem::exists(name, error)) {
+                missing.push_back(frame);
+                break;
+            }
+        }
+    return missing;
+}

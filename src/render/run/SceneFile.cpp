@@ -1,0 +1,149 @@
+#include "render/run/SceneFile.h"
+
+#include "creature/CreatureView.h"
+#include "drawing/DrawSettings.h"
+#include "drawing/DrawingTarget.h"
+#include "files/ReplacingFile.h"
+#include "render/export/GltfFile.h"
+#include "render/export/GltfScene.h"
+#include "render/export/SceneGraph.h"
+#include "render/options/RenderOptions.h"
+#include "render/run/FrameWriter.h"
+#include "render/run/StandardOutput.h"
+#include "render/scene/FrameCapture.h"
+#include "render/scene/HeadlessScene.h"
+#include "render/scene/OffscreenContext.h"
+#include "render/web/HtmlPage.h"
+#include "viewing/OrbitCamera.h"
+
+#include <FL/gl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+void recordSceneFrame(const std::function<void()>& draw, SceneCatalogue& catalogue,
+                      SceneTimeline& timeline) {
+    SceneFrame tree;
+    SceneGraph graph(catalogue, tree);
+    {
+        DrawingTarget::Use use(graph);
+        draw();
+    }
+    timeline.add(tree);
+}
+
+bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& shapes) {
+    // One recording for all of them (each recording builds a program of its own, which
+    // costs more than drawing every shape): the capture keeps one piece per colour, so each
+    // shape is drawn in a colour that only names it, a binary fraction that OpenGL keeps
+    // exactly.
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const size_t count = catalogue.shapes.size();
+    const auto colourOf = [](size_t i, float rgb[3]) {
+        rgb[0] = float(i % 256) / 256, rgb[1] = float(i / 256 % 256) / 256;
+        rgb[2] = float(i / 65536) / 256;
+    };
+    const auto draw = [&] {
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        for (size_t i = 0; i < count; ++i) {
+            // A matrix step first: it hands OpenGL the vertices it still holds, which would
+            // otherwise take the colour set next (as in the drawing, where a step always
+            // comes between a shape and the next colour).
+            glLoadIdentity();
+            float rgb[3];
+            colourOf(i, rgb);
+            materialDiffuse(rgb[0], rgb[1], rgb[2]);
+            catalogue.shapes[i].draw();
+        }
+        glPopMatrix();
+    };
+    float saved[3];
+    std::copy(DrawSettings::Get()->diffuse, DrawSettings::Get()->diffuse + 3, saved);
+    FrameMesh all;
+    const bool captured = FrameCapture::capture(draw, identity, all);
+    materialDiffuse(saved[0], saved[1], saved[2]);
+    if (!captured) return false;
+
+    shapes.assign(count, FrameMesh());
+    for (MeshPiece& piece : all.pieces) {
+        const size_t i = size_t(std::lround(piece.diffuse[0] * 256)) +
+                         256 * size_t(std::lround(piece.diffuse[1] * 256)) +
+                         65536 * size_t(std::lround(piece.diffuse[2] * 256));
+        if (i >= count) continue; // not a shape's: there is no such piece
+        shapes[i].pieces.push_back(std::move(piece));
+    }
+    return true;
+}
+
+namespace {
+// The file's bytes under its name, or on the standard output for "-".
+bool putFile(const std::string& path, const std::string& bytes, int standardOutput) {
+    if (path != kStandardOutputName) return saveFileBytes(path.c_str(), bytes);
+    if (writeToDescriptor(standardOutput, bytes.data(), bytes.size())) return true;
+    std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
+    return false;
+}
+
+// What the scene and its animation are called: the file's name, without folder and extension.
+std::string titleOf(const std::string& path) {
+    return path == kStandardOutputName ? "scene" : std::filesystem::path(path).stem().string();
+}
+} // namespace
+
+bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput) {
+    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
+    // Nothing of the scene depends on the picture's size, and nothing is drawn into it: a
+    // small surface does (a run of large pictures would otherwise hold one more of them).
+    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(16, 16);
+    if (!gl) return false;
+    if (!scene.startContext(gl->width(), gl->height())) return false;
+
+    SceneCatalogue catalogue;
+    SceneTimeline timeline;
+    for (int frame = 0; frame < options.frameCount(); ++frame) {
+        poseFrame(scene, options, frame);
+        recordSceneFrame([&] { scene.view().drawFrame(gl->width(), gl->height(), false); },
+                         catalogue, timeline);
+    }
+    std::vector<FrameMesh> shapes;
+    if (!tessellateShapes(catalogue, shapes)) return false;
+
+    // Named after its file, or the page's when there is only the page.
+    const std::string& path =
+        options.gltfScenePath.empty() ? options.htmlPath : options.gltfScenePath;
+    const std::string name = titleOf(path);
+    std::string glb;
+    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, name, kSceneFramesPerSecond,
+                        glb))
+        return false;
+    if (!options.gltfScenePath.empty() && !putFile(options.gltfScenePath, glb, standardOutput))
+        return false;
+    if (options.htmlPath.empty()) return true;
+    const OrbitCamera& camera = *scene.view().camera;
+    HtmlView view;
+    view.width = options.width;
+    view.height = options.height;
+    view.elevation = camera.elevation;
+    view.azimuth = camera.azimuth;
+    view.dolly = camera.dolly;
+    view.lookAt[0] = camera.lookAt.x;
+    view.lookAt[1] = camera.lookAt.y;
+    view.lookAt[2] = camera.lookAt.z;
+    view.style = options.style == Flat        ? "flat"
+                 : options.style == Wireframe ? "wireframe"
+                                              : "normal";
+    view.framesPerSecond = kSceneFramesPerSecond;
+    std::string page;
+    return htmlPageText(options.htmlPath.c_str(), glb, view, gltfText(titleOf(options.htmlPath)),
+                        page) &&
+           putFile(options.htmlPath, page, standardOutput);
+}
