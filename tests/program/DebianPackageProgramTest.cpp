@@ -117,6 +117,12 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     ASSERT_TRUE(fields.succeeded()) << fields.output;
     EXPECT_NE(fields.output.find("Package: orvane-modeler\n"), std::string::npos) << fields.output;
     EXPECT_NE(fields.output.find("Section: graphics\n"), std::string::npos) << fields.output;
+    // The description names what the renderer writes, not only the modeler.
+    const CommandResult description = runCommand({"dpkg-deb", "-f", deb, "Description"}, {});
+    for (const char* output : {"PNG", "BMP", "ray-tracer", "glTF", "OBJ", "animated glTF scene",
+                               "web page", "key poses"})
+        EXPECT_NE(description.output.find(output), std::string::npos) << output << " in:\n"
+                                                                      << description.output;
     const std::string depends = fields.output.substr(fields.output.find("Depends: ") + 9);
     const std::set<std::string> declared = dependedOn(depends);
     // The software renderer is loaded at run time, so no library search finds it.
