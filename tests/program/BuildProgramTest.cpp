@@ -126,6 +126,13 @@ TEST(ReadmeInstalling, BuildsACleanCopyThatWritesTheWebPage) {
     // The commands wrote their build tree and nothing else into the sources.
     EXPECT_EQ(outsideTheBuild(source.string()), copied);
     ASSERT_TRUE(fs::is_regular_file(home / ".local/bin/orvane-render"));
+    // A release build, hardened (control-flow protection aside: see the package's test).
+    for (const char* program : {"orvane-modeler", "orvane-render"}) {
+        const CommandResult hardening = runCommand(
+            {"hardening-check", "--nocfprotection", (home / ".local/bin" / program).string()}, {},
+            60);
+        EXPECT_TRUE(hardening.succeeded()) << hardening.output;
+    }
 
     // The installed renderer, found on the PATH from an empty folder, writes the page, whose
     // script carries three.js's licence.

@@ -4,6 +4,7 @@
 
 #include "program/harness/Image.h"
 #include "program/harness/Process.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,12 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     EXPECT_TRUE(picture.succeeded()) << picture.output;
     std::string error;
     EXPECT_TRUE(readPng(work.path("dance.png"), error)) << error;
+    // The package's renderer has its web page.
+    const CommandResult page = runCommand({root.path("usr/bin/orvane-render"), "--animation", "0:4",
+                                           "--html", work.path("flap.html")},
+                                          {});
+    EXPECT_TRUE(page.succeeded()) << page.output;
+    EXPECT_NE(readFile(work.path("flap.html")).find("three.js"), std::string::npos);
 
     // dpkg finds every dependency here and would install it (nothing is changed).
     const CommandResult dryRun = runCommand({"dpkg", "--dry-run", "-i", deb}, {}, 60);
