@@ -173,9 +173,9 @@ std::string pathWithoutNode(const TempDir& folder) {
 TEST(WebPageBuild, WithoutNpmTheConfigureSaysWhatToInstallAndTheSwitchBuildsWithoutThePage) {
     TempDir bin("orvane-no-node"), tree("orvane-no-node-build");
     const std::vector<std::string> env = {"PATH=" + pathWithoutNode(bin)};
-    const std::string configure = "'" + std::string(ORVANE_CMAKE) + "' -S '" + kTop + "' -B '" +
-                                  tree.path() +
-                                  "' -G Ninja -DBUILD_TESTING=OFF -DORVANE_BENCHMARKS=OFF";
+    const std::string configure =
+        "'" + std::string(ORVANE_CMAKE) + "' -S '" + kTop + "' -B '" + tree.path() +
+        "' -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORVANE_BENCHMARKS=OFF";
     // Only the standard error stream: the line a user sees among cmake's own.
     const CommandResult refused =
         runCommand({"/bin/sh", "-c", configure + " 2>&1 >/dev/null"}, env, 120);

@@ -160,9 +160,12 @@ TEST(Docs, EveryShellCommandRunsAsWritten) {
         const std::vector<CodeBlock> all = codeBlocks(document, readFile(guide + "/" + document));
         // A block of commands with no language would be left out here: each one says what
         // it holds.
-        for (const CodeBlock& block : all)
+        for (const CodeBlock& block : all) {
             EXPECT_FALSE(block.language.empty())
                 << place(block) << ": a block without a language after its fence";
+            for (const char* shell : {"bash", "shell", "console", "shell-session"})
+                EXPECT_NE(block.language, shell) << place(block) << ": commands are fenced ```sh";
+        }
         const std::vector<CodeBlock> found = shellBlocks(all);
         blocks.insert(blocks.end(), found.begin(), found.end());
     }
