@@ -1,18 +1,17 @@
-# The hardening Debian gives its own packages (dpkg-buildflags with hardening=+all), for
-# every optimised build: fortified libc calls, stack protector and stack clash protection,
-# control-flow protection where the machine has it, position-independent executables, and
-# relocations made read-only after start-up with every symbol bound at once (full RELRO).
-# Not with the sanitizers, whose own checks and interceptors these would get in the way of,
-# and not in a Debug build: fortification needs the optimiser.
+# The hardening Debian gives its own packages (dpkg-buildflags with hardening=+all): fortified
+# libc calls in every optimised build (fortification needs the optimiser), stack protector
+# and stack clash protection, control-flow protection where the machine has it,
+# position-independent executables, and relocations made read-only after start-up with
+# every symbol bound at once (full RELRO).
+#
+# The sanitizer builds go without the fortified calls: the sanitizers check the C library's
+# calls by intercepting them, which the fortified variants would escape.
 include(CheckCXXCompilerFlag)
 
-if(ORVANE_SANITIZE OR ORVANE_FUZZ)
-  return()
+if(NOT ORVANE_SANITIZE AND NOT ORVANE_FUZZ)
+  # A compiler may define _FORTIFY_SOURCE itself (Ubuntu's does): it is set anew, not twice.
+  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 endif()
-
-set(optimised "$<NOT:$<CONFIG:Debug>>")
-# A compiler may define _FORTIFY_SOURCE itself (Ubuntu's does): it is set anew, not twice.
-add_compile_options("$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
 foreach(flag -fstack-clash-protection -fcf-protection)
   string(MAKE_C_IDENTIFIER "ORVANE_HAS${flag}" known)
