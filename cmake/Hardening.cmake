@@ -4,14 +4,16 @@
 # position-independent executables, and relocations made read-only after start-up with
 # every symbol bound at once (full RELRO).
 #
-# The sanitizer builds go without the fortified calls: the sanitizers check the C library's
-# calls by intercepting them, which the fortified variants would escape.
+# Not in the sanitizer and fuzzing builds, which are for finding faults, not for use: the
+# sanitizers check the C library's calls by intercepting them, which the fortified variants
+# would escape, and they are tested as they have always been built.
 include(CheckCXXCompilerFlag)
 
-if(NOT ORVANE_SANITIZE AND NOT ORVANE_FUZZ)
-  # A compiler may define _FORTIFY_SOURCE itself (Ubuntu's does): it is set anew, not twice.
-  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+if(ORVANE_SANITIZE OR ORVANE_FUZZ)
+  return()
 endif()
+# A compiler may define _FORTIFY_SOURCE itself (Ubuntu's does): it is set anew, not twice.
+add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
 foreach(flag -fstack-clash-protection -fcf-protection)
   string(MAKE_C_IDENTIFIER "ORVANE_HAS${flag}" known)

@@ -106,8 +106,8 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
 
     // lintian finds nothing, its informational tags included (the package overrides the one
     // warning that only an upload to Debian's archive could answer): each line it prints is a
-    // finding, but the note that it runs as root. The sanitizer build has no fortified calls
-    // (the sanitizers intercept the plain ones), which lintian notes for each program.
+    // finding, but the note that it runs as root. The sanitizer build is not hardened (a
+    // build for finding faults), which lintian notes for each program.
     const CommandResult lint =
         runCommand({"lintian", "--display-info", "--fail-on",
                     kSanitizerBuild ? "error,warning" : "error,warning,info", deb},
@@ -115,10 +115,10 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     EXPECT_TRUE(lint.succeeded()) << lint.output;
     std::set<std::string> allowed = {"running with root privileges is not recommended!"};
     if (kSanitizerBuild)
-        for (const char* program : {"orvane-modeler", "orvane-render"})
-            allowed.insert(std::string("I: orvane-modeler: hardening-no-fortify-functions "
-                                       "[usr/bin/") +
-                           program + "]");
+        for (const char* tag : {"hardening-no-bindnow", "hardening-no-fortify-functions"})
+            for (const char* program : {"orvane-modeler", "orvane-render"})
+                allowed.insert(std::string("I: orvane-modeler: ") + tag + " [usr/bin/" + program +
+                               "]");
     for (const std::string& line : linesOf(lint.output))
         EXPECT_TRUE(allowed.count(line)) << line << "\n" << lint.output;
     std::cout << lint.output;
@@ -160,16 +160,15 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
           "usr/share/man/man1/orvane-modeler.1.gz", "usr/share/man/man1/orvane-render.1.gz",
           "usr/share/orvane-modeler/poses/dance.pos"})
         EXPECT_TRUE(fs::is_regular_file(root.path(file))) << file;
-    // Built with the distribution's hardening (the sanitizer build without fortified calls, as
-    // above). Control-flow protection is not asked for:
-    // Debian 12's own start files (crt1.o) carry no CET marks, so no program linked here has
-    // them, Debian's own included.
+    // Built with the distribution's hardening (but the sanitizer build, as above). Control-flow
+    // protection is not asked for: Debian 12's own start files (crt1.o) carry no CET marks, so no
+    // program linked here has them, Debian's own included.
     for (const char* program : {"usr/bin/orvane-modeler", "usr/bin/orvane-render"}) {
-        std::vector<std::string> check = {"hardening-check", "--nocfprotection"};
-        if (kSanitizerBuild) check.push_back("--nofortify");
-        check.push_back(root.path(program));
-        const CommandResult hardening = runCommand(check, {}, 60);
-        EXPECT_TRUE(hardening.succeeded()) << hardening.output;
+        if (!kSanitizerBuild) {
+            const CommandResult hardening =
+                runCommand({"hardening-check", "--nocfprotection", root.path(program)}, {}, 60);
+            EXPECT_TRUE(hardening.succeeded()) << hardening.output;
+        }
         const CommandResult sections = runCommand({"readelf", "-S", "-W", root.path(program)}, {});
         EXPECT_EQ(sections.output.find(" .comment "), std::string::npos) << program;
     }
