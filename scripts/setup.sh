@@ -18,10 +18,12 @@ command -v npm >/dev/null 2>&1 || ORVANE_BUILD_PACKAGES+=(npm)
 # (the glTF validator and puppeteer-core come from npm with the build's packages), valgrind
 # for the memcheck session, ffmpeg to read the renderer's stream of pictures; the tools the
 # documents' commands use (GNU parallel, ffmpeg, ImageMagick), and what makes and checks the
-# Debian package (dpkg-dev, lintian, and devscripts' hardening-check).
+# Debian package (dpkg-dev, lintian, and devscripts' hardening-check); Blender (with the
+# numpy its glTF importer needs, which it only recommends), which opens the scene files as a
+# user's would (about 80 MB to fetch).
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
                       x11-utils locales chromium valgrind parallel ffmpeg imagemagick
-                      dpkg-dev lintian devscripts)
+                      dpkg-dev lintian devscripts blender python3-numpy)
 # Fuzzing and the sanitizer build: clang with its sanitizer and libFuzzer runtimes.
 ORVANE_SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/screenshots: the strips are joined with ImageMagick; scripts/interpolation-plot draws

@@ -78,6 +78,8 @@ const std::vector<Special> Specials = {
      "sbatch needs a Slurm cluster"},
     {"docs/batch.md", "slurmctld", Treatment::NotRun,
      "sets up Slurm as root: installs packages, writes /etc/slurm and starts daemons"},
+    {"docs/scene.md", "f3d --camera-index=0 walk.glb", Treatment::NotRun,
+     "opens f3d's window, which stays open for its user"},
     {"docs/reliability.md", "scripts/fuzz 60", Treatment::NotRun, kFromAClone},
     {"docs/reliability.md", "scripts/fuzz 1800", Treatment::NotRun, kFromAClone},
     {"docs/reliability.md", "scripts/test\n", Treatment::NotRun, kFromAClone},
@@ -239,6 +241,7 @@ TEST(Docs, EveryShellCommandRunsAsWritten) {
                              "flap.glb",
                              "flap.html",
                              "dance-scene.glb",
+                             "walk.glb",
                              "page.png"}) {
         std::error_code error;
         EXPECT_GT(fs::file_size(docs.work.path(file), error), 0u) << file << " was not written";
