@@ -1,9 +1,8 @@
 #pragma once
 
-// The script of the web page (the page's module, then src/render/web/viewer.js with
-// three.js, bundled by esbuild as a step of the build), ready to stand inline in the page.
-// Null in a build made without emscripten, three.js or esbuild (scripts/setup.sh installs
-// them).
+// The script of the web page (src/render/web/viewer.js with the page's module and three.js,
+// bundled by esbuild as a step of the build), ready to stand inline in the page. Null in a
+// build configured with -DORVANE_WEB_PAGE=OFF or made without emscripten.
 const char* htmlViewerScript();
 
 // The sample poses that are installed with the programs (data/poses), for the page's menu

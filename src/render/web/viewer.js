@@ -30,6 +30,8 @@ import {
 } from 'three';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { kButtonActions, kQualities, kStyles, PoseGeometry, Poser } from './poser.js';
+// The page's module, which the build makes (emscripten's glue with the WebAssembly inside).
+import OrvaneModule from 'orvane-module.js';
 
 // The window's OpenGL lighting has no colour management: colours are used as they are.
 ColorManagement.enabled = false;
