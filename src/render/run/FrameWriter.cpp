@@ -2,10 +2,10 @@
 
 #include "files/MessageText.h"
 #include "files/ReplacingFile.h"
+#include "render/mesh/FrameMesh.h"
 #include "render/options/OutputFormat.h"
 #include "render/options/RenderOptions.h"
 #include "render/run/FrameNames.h"
-#include "render/scene/FrameCapture.h"
 #include "render/scene/HeadlessScene.h"
 
 #include <GL/gl.h>
