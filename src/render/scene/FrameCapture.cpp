@@ -267,21 +267,6 @@ private:
     bool overflowed_ = false, readable_ = true;
 };
 
-// A sink that welds the frame's mesh.
-class WeldingSink : public CornerSink {
-public:
-    WeldingSink(const double camera[16], FrameMesh& mesh) : camera_(camera), mesh_(mesh) {}
-    void start() override { welder_.reset(new Welder(camera_, mesh_)); }
-    void add(const RecordedCorner* corners, size_t triangles) override {
-        welder_->add(corners, triangles);
-    }
-    void finish() { welder_->finish(); }
-
-private:
-    const double* camera_;
-    FrameMesh& mesh_;
-    std::unique_ptr<Welder> welder_;
-};
 } // namespace
 
 FrameCapture::FrameCapture(size_t chunkTriangles) : chunk_(std::max<size_t>(chunkTriangles, 2)) {}
@@ -350,9 +335,26 @@ bool FrameCapture::record(const std::function<void()>& drawFrame, CornerSink& si
     return false;
 }
 
+WeldingRecord::WeldingRecord(const double camera[16], FrameMesh& mesh)
+    : camera_(camera), mesh_(mesh) {}
+
+WeldingRecord::~WeldingRecord() = default;
+
+void WeldingRecord::start() {
+    welder_.reset(new Welder(camera_, mesh_));
+}
+
+void WeldingRecord::add(const RecordedCorner* corners, size_t triangles) {
+    welder_->add(corners, triangles);
+}
+
+void WeldingRecord::finish() {
+    welder_->finish();
+}
+
 bool FrameCapture::weld(const std::function<void()>& drawFrame, const double camera[16],
                         FrameMesh& mesh) {
-    WeldingSink sink(camera, mesh);
+    WeldingRecord sink(camera, mesh);
     const bool ok = record(drawFrame, sink);
     if (ok)
         sink.finish();

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <functional>
 
+#include <memory>
+
+class Welder;
 struct RecordedCorner;
 
 // Where a recording's triangles go, chunk by chunk, while the frame goes on being drawn:
@@ -17,6 +20,23 @@ public:
     virtual void start() = 0;
     // Three corners per triangle, valid during the call.
     virtual void add(const RecordedCorner* corners, size_t triangles) = 0;
+};
+
+// A sink that welds the recorded triangles into a mesh. camera: as FrameCapture::weld takes
+// it, read when the recording starts.
+class WeldingRecord : public CornerSink {
+public:
+    WeldingRecord(const double camera[16], FrameMesh& mesh);
+    ~WeldingRecord() override;
+    void start() override;
+    void add(const RecordedCorner* corners, size_t triangles) override;
+    // Once the recording has ended well: the mesh is then complete.
+    void finish();
+
+private:
+    const double* camera_;
+    FrameMesh& mesh_;
+    std::unique_ptr<Welder> welder_;
 };
 
 // Records the triangles that a frame sends to OpenGL, as OpenGL itself assembles them from

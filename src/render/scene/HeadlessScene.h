@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class CornerSink;
 class CreatureView;
+class FrameCapture;
 class MultisampledFramebuffer;
 struct FrameMesh;
 
@@ -80,6 +82,11 @@ public:
     // current GL context. The picture in the context is cleared. False after a line on
     // stderr.
     bool captureMesh(int width, int height, FrameMesh& mesh);
+    // The same triangles, unwelded, handed to `sink` by `capture` (which may serve many
+    // frames): `camera` holds the viewing transformation they are recorded through before the
+    // sink starts.
+    bool recordTriangles(int width, int height, FrameCapture& capture, CornerSink& sink,
+                         double camera[16]);
 
     CreatureView& view() { return *view_; }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class HeadlessScene;
+struct RenderOptions;
+
+// What a frame is drawn from, as the scene holds it once the frame is posed and before any
+// drawing: every control value and the camera, bit for bit. Drawing is a function of these
+// (and of the run's settings, the same for all its frames): frames of equal poses draw the
+// same picture, the same ray pass and the same mesh.
+struct FramePose {
+    std::vector<uint64_t> bits; // the controls' values, then the camera's numbers
+
+    bool operator==(const FramePose& other) const { return bits == other.bits; }
+};
+
+// The scene's pose now; the controls alone (the mesh, recorded through a camera of its own,
+// does not depend on the view's) or with the camera.
+FramePose currentPose(HeadlessScene& scene, bool withCamera);
+
+// For each of `frames`, the index in `frames` of the first one with the same pose (its own
+// index when it is the first). Poses the scene for each frame, and leaves its controls and
+// camera as they were.
+std::vector<size_t> firstOfEachPose(HeadlessScene& scene, const RenderOptions& options,
+                                    const std::vector<int>& frames, bool withCamera);
