@@ -120,12 +120,36 @@ public:
             ++edges;
         }
         within = within && edges >= 3;
+        if (!within) within = insideHull(p);
         if (!within) show(p);
         return within;
     }
+    // A hull of points shown before (counter-clockwise, as keepHull leaves it), which the
+    // octagon lies in: frames differ little, and most points of a frame lie well inside the
+    // hull of the frames before it.
+    void setHull(const std::vector<Flat>& hull) { hull_ = hull; }
 
 private:
     static constexpr double kMargin = 1e-9;
+    // In the fan of triangles from the hull's first corner: the wedge by halving, then its
+    // outer edge. Near a diagonal either wedge may be taken, and both answer alike.
+    bool insideHull(const Flat& p) const {
+        const size_t n = hull_.size();
+        const double margin = kMargin * scale_;
+        if (n < 3 || !(turnOf(hull_[0], hull_[1], p) > margin) ||
+            !(turnOf(hull_[n - 1], hull_[0], p) > margin))
+            return false;
+        size_t low = 1, high = n - 1; // p is left of 0 -> low and not left of 0 -> high
+        while (high - low > 1) {
+            const size_t middle = low + (high - low) / 2;
+            if (turnOf(hull_[0], hull_[middle], p) > 0)
+                low = middle;
+            else
+                high = middle;
+        }
+        return turnOf(hull_[low], hull_[high], p) > margin;
+    }
+    std::vector<Flat> hull_;
     // Directions at 0, 45, ..., 315 degrees, counter-clockwise (side, depth): their farthest
     // points are the octagon's corners in that order.
     static double reach(int i, const Flat& p) {
@@ -186,6 +210,8 @@ struct Extent {
     void keepCorners() {
         keepHull(across);
         keepHull(down);
+        acrossBound_.setHull(across);
+        downBound_.setHull(down);
     }
 
     void add(const Extent& other) {
