@@ -1,5 +1,6 @@
 #include "render/run/FramePose.h"
 
+#include "app/Controls.h"
 #include "app/ModelerApplication.h"
 #include "creature/CreatureView.h"
 #include "render/run/FrameWriter.h"
@@ -26,8 +27,13 @@ uint64_t bitsOf(float value) {
 FramePose currentPose(HeadlessScene& scene, bool withCamera) {
     FramePose pose;
     const ModelerApplication* app = ModelerApplication::Get();
+    // The flap's pose is the one its first step writes, from the "Animation" value's place in
+    // its cycle; past that, the frame reads of the value only whether it is 0.
+    const bool animated = app->ReadControl(control::Animation) != 0;
+    if (animated) scene.view().applyAnimation();
     for (int i = 0; i < app->ControlCount(); ++i)
-        pose.bits.push_back(bitsOf(app->ReadControl(i)));
+        pose.bits.push_back(i == control::Animation ? uint64_t(animated)
+                                                    : bitsOf(app->ReadControl(i)));
     if (withCamera) {
         const OrbitCamera& camera = *scene.view().camera;
         const Vector3 lookAt = camera.getLookAt();
