@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -328,21 +329,38 @@ public:
         else
             before_ = extent_;
         again_ = true;
+        hasLast_ = false;
         toModel_.reset(new EyeToModel(camera_));
     }
+    // A strip sends each corner in three triangles in a row: a corner of the triangle added
+    // just before is left out, as the same point again.
     void add(const RecordedCorner* corners, size_t triangles) override {
         for (size_t t = 0; t < triangles; ++t) {
             const RecordedCorner* triangle = corners + 3 * t;
             if (coversNothing(triangle)) continue;
             for (int k = 0; k < 3; ++k) {
+                const float* eye = triangle[k].eyePosition;
+                if (before(eye)) continue;
                 float p[3];
-                toModel_->position(triangle[k].eyePosition, p);
+                toModel_->position(eye, p);
                 extent_.add(p);
             }
+            for (int k = 0; k < 3; ++k)
+                std::memcpy(last_[k], triangle[k].eyePosition, sizeof last_[k]);
+            hasLast_ = true;
         }
     }
 
 private:
+    bool before(const float* eye) const {
+        if (!hasLast_) return false;
+        for (const auto& corner : last_)
+            if (std::memcmp(corner, eye, sizeof corner) == 0) return true;
+        return false;
+    }
+
+    float last_[3][3] = {}; // the eye positions of the triangle added last
+    bool hasLast_ = false;
     Extent& extent_;
     Extent before_;
     bool again_ = false;
