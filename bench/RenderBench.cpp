@@ -235,4 +235,23 @@ void FitRun(benchmark::State& state) {
     state.SetLabel("the flap, 51 frames, --jobs " + jobs + " (floor: the run without --fit)");
 }
 BENCHMARK(FitRun)->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The flap's 201 frames beside its first cycle's 100 (frames 0 to 99), one job, 340 x 296,
+// PNG: frame k + 100 is frame k, written from it.
+void FlapCycles(benchmark::State& state) {
+    const std::string folder = scratchFolder() + "/cycles";
+    std::filesystem::create_directories(folder);
+    auto run = [&](const char* range) {
+        runRenderer({"--quiet", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                     "--jobs", "1", "--animation", range, "--png", folder + "/f.png"});
+    };
+    Paired times;
+    for (auto _ : state) {
+        times.program(state, [&] { run("0:200"); });
+        times.floor([&] { run("0:99"); });
+    }
+    times.report(state);
+    state.SetLabel("the flap, 201 frames (floor: its first 100)");
+}
+BENCHMARK(FlapCycles)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
