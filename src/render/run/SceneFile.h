@@ -24,6 +24,3 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
 // its own. One named "-" goes to `standardOutput` (a descriptor). True when there are none
 // to write; false after a line on stderr naming the file.
 bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput);
-
-// Frames a second of a scene's animation: the modeler's animation timer, every 25 ms.
-const double kSceneFramesPerSecond = 40;
