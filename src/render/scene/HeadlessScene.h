@@ -1,7 +1,7 @@
 #pragma once
 
-// Room scene/: drawing offscreen (context, multisampling, the scene, the captured mesh).
-// Includes keys/ and the modeler.
+// Room scene/: drawing offscreen (context, multisampling, the scene, the recorded triangles).
+// Includes keys/, mesh/ and the modeler.
 
 #include "app/Controls.h"
 #include "app/ModelerWindow.h"
