@@ -31,7 +31,7 @@ public:
     // As writeFrame does.
     bool write(int frame, const StandardOutputSink& toStandardOutput);
 
-    static constexpr std::size_t kKeptBytes = std::size_t(256) << 20;
+    static constexpr std::size_t kKeptBytes = std::size_t(64) << 20; // each worker
 
 private:
     struct Kept;
