@@ -10,6 +10,7 @@
 #include "render/run/Progress.h"
 #include "render/run/SceneFile.h"
 #include "render/run/Signals.h"
+#include "render/run/Supervisor.h"
 #include "render/run/WorkerPool.h"
 #include "render/scene/HeadlessScene.h"
 
@@ -20,36 +21,44 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 // The whole-run files (--gltf-scene, --html) are drawn in a process of their own, as the
 // frames are: the driver's threads never start in this one, which forks the workers and
-// must end cleanly (a leak check at its exit tripped over them). True when there are none.
-bool writeSceneFilesApart(HeadlessScene& scene, const RenderOptions& options, int standardOutput) {
-    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        std::fprintf(stderr, "Error: couldn't start the process that writes the scene: %s\n",
-                     std::strerror(errno));
-        return false;
-    }
-    if (child == 0) {
-        const bool written = writeSceneFiles(scene, options, standardOutput);
-        std::fflush(nullptr);
-        _exit(written ? 0 : 1);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status)) {
+// must end cleanly (a leak check at its exit tripped over them). Done when there are none.
+Outcome writeSceneFilesApart(HeadlessScene& scene, const RenderOptions& options,
+                             int standardOutput) {
+    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return Outcome::Written;
+    ChildEnd ended;
+    bool reported = false;
+    Supervisor::Events events;
+    events.error = [&](const std::string& line) {
+        reported = true;
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    events.notice = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    events.ended = [&](size_t, const ChildEnd& end) { ended = end; };
+    Supervisor child(events);
+    const bool started = child.start(
+        [&](ChildSide& side) {
+            const bool written = writeSceneFiles(scene, options, standardOutput);
+            const int status = written ? kChildDone : stopSignal() ? kChildStopped : kChildFailed;
+            side.finish(status);
+            return status;
+        },
+        {}, "the process that writes the scene");
+    if (!started) return Outcome::Failed;
+    child.run();
+    // Killed part-way after a stop: its temporaries go.
+    if (ended.killed && !ended.finished) removeTemporaries(options, {0});
+    if (ended.finished && ended.status == kChildDone) return Outcome::Written;
+    if (reported) return Outcome::Failed;
+    if (stopSignal()) return Outcome::Stopped;
+    if (ended.signal && !reported)
         std::fprintf(stderr, "Error: the process that writes the scene ended by signal %d (%s)\n",
-                     WTERMSIG(status), strsignal(WTERMSIG(status)));
-        return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                     ended.signal, strsignal(ended.signal));
+    return Outcome::Failed;
 }
 
 // The standard output for the frames' files alone: a descriptor of its own, while
@@ -72,7 +81,16 @@ bool takeStandardOutput(const RenderOptions& options, int& own) {
 }
 } // namespace
 
+// The status of a run stopped by a signal, after its line.
+int stopped(const char* when) {
+    std::fprintf(stderr, "Error: stopped by a signal %s\n", when);
+    return 128 + (stopSignal() ? stopSignal() : SIGTERM);
+}
+
 int runBatch(const RenderOptions& options) {
+    // Process-wide, once: signals ask the run to stop, and a pipe whose reader has gone (the
+    // standard output's, or a child's) fails the write, which is reported.
+    stopOnSignals();
     const std::vector<int> frames = framesOfShard(options);
     if (frames.empty()) return 0; // a shard beyond the end of a short sequence
     if (!checkOutputs(options, frames)) return 1;
@@ -88,7 +106,6 @@ int runBatch(const RenderOptions& options) {
     // A run without pictures makes no multisampled framebuffer.
     if (asksFor(options, OutputSource::Picture)) scene.setLook(options.look);
 
-    stopOnSignals();
     // What a killed earlier run of these names left, before the frames left to do are
     // counted.
     removeTemporaries(options, frames);
@@ -102,22 +119,22 @@ int runBatch(const RenderOptions& options) {
     if (!picturesFitInMemory(options, workers) || !prepareOutputs(options, todo)) return 1;
     int standardOutput = -1;
     if (!takeStandardOutput(options, standardOutput)) return 1;
-    // Stopped while fitting, the workers below stop at once and say so.
-    if (!setUpCamera(scene, options) && !stopSignal()) return 1;
-    if (todo.empty()) return writeSceneFilesApart(scene, options, standardOutput) ? 0 : 1;
+    if (!setUpCamera(scene, options)) return stopSignal() ? stopped("while fitting the camera") : 1;
 
-    Progress progress(int(todo.size()), todo.size() > 1 && !options.quiet && isatty(2));
-    const Outcome outcome =
-        renderInWorkers(scene, options, todo, workers, progress, standardOutput);
-    progress.endLine();
-    if (outcome == Outcome::Stopped) {
-        std::fprintf(stderr, "Error: stopped by a signal after %d of %d frames\n", progress.done(),
-                     int(todo.size()));
-        return 128 + (stopSignal() ? stopSignal() : SIGTERM);
+    Outcome outcome = Outcome::Written;
+    if (!todo.empty()) {
+        Progress progress(int(todo.size()), todo.size() > 1 && !options.quiet && isatty(2));
+        outcome = renderInWorkers(scene, options, todo, workers, progress, standardOutput);
+        progress.endLine();
+        if (outcome == Outcome::Stopped) {
+            const std::string when = "after " + std::to_string(progress.done()) + " of " +
+                                     std::to_string(todo.size()) + " frames";
+            return stopped(when.c_str());
+        }
     }
     // The scene after the frames: one file of the whole run (it may be the standard output).
-    const bool written =
-        outcome == Outcome::Written && writeSceneFilesApart(scene, options, standardOutput);
+    if (outcome == Outcome::Written) outcome = writeSceneFilesApart(scene, options, standardOutput);
     if (standardOutput >= 0) close(standardOutput);
-    return written ? 0 : 1;
+    if (outcome == Outcome::Stopped) return stopped("while writing the scene");
+    return outcome == Outcome::Written ? 0 : 1;
 }

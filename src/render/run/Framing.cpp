@@ -4,7 +4,8 @@
 #include "render/options/RenderOptions.h"
 #include "render/run/FrameWriter.h"
 #include "render/run/Signals.h"
-#include "render/run/WorkerPool.h"
+#include "render/run/StandardOutput.h"
+#include "render/run/Supervisor.h"
 #include "render/scene/FrameCapture.h"
 #include "render/scene/HeadlessScene.h"
 #include "render/scene/OffscreenContext.h"
@@ -21,10 +22,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 const double kMargin = 0.05; // of the picture's smaller side, inside each edge
@@ -172,6 +169,7 @@ struct Extent {
         return text + "\n";
     }
     bool read(const std::string& text) {
+        if (text.rfind("extent ", 0) != 0) return false;
         const char* at = text.c_str() + 6;
         char* end = nullptr;
         auto number = [&](double& value) {
@@ -234,16 +232,15 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
     return low + (high - low) / 2;
 }
 
-// In a child: measures frames w, w + workers, ... of the whole sequence and prints the
-// extent line on stderr, which goes to the parent; exits 0, or 1 after an error line.
-[[noreturn]] void measureFrames(HeadlessScene& scene, const RenderOptions& options, int w,
-                                int workers, int out) {
+// In a child: measures frames w, w + workers, ... of the whole sequence and sends the
+// extent's line on its results.
+int measureFrames(HeadlessScene& scene, const RenderOptions& options, int w, int workers,
+                  ChildSide& side) {
+    // Nothing to keep half-done: a stop ends it at once.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
-    dup2(out, STDERR_FILENO);
-    close(out);
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(kCaptureSide, kCaptureSide);
-    if (!gl) _exit(1);
+    if (!gl) return kChildFailed;
 
     // The view's own matrices for the picture: the axes from the viewing transformation,
     // the angles and the depth range from the projection.
@@ -265,113 +262,63 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
     for (int frame = w; frame < options.frameCount(); frame += workers) {
         poseFrame(scene, options, frame); // the mesh is recorded through its own camera
         FrameMesh mesh;
-        if (!scene.captureMesh(kCaptureSide, kCaptureSide, mesh)) _exit(1);
+        if (!scene.captureMesh(kCaptureSide, kCaptureSide, mesh)) return kChildFailed;
         for (const MeshPiece& piece : mesh.pieces)
             for (size_t v = 0; v < piece.positions.size(); v += 3)
                 extent.add(&piece.positions[v]);
         extent.keepCorners();
     }
     const std::string line = extent.line();
-    std::fputs(line.c_str(), stderr);
-    std::fflush(nullptr);
-    _exit(0);
+    if (!writeToDescriptor(side.results(), line.data(), line.size())) return kChildFailed;
+    side.finish(kChildDone); // before the context's teardown, which may block
+    return kChildDone;
 }
 
 // Runs the measuring children and combines what they find; false after a line on stderr
 // (none when stopped).
 bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) {
     const int workers = std::max(1, std::min(options.jobs, options.frameCount()));
-    std::fflush(nullptr);
-    std::vector<pid_t> children;
-    std::vector<pollfd> watched;
-    bool failed = false;
-    for (int w = 0; w < workers && !failed; ++w) {
-        int channel[2];
-        if (pipe(channel) != 0) {
-            std::perror("Error: couldn't start a process to fit the camera");
-            failed = true;
-            break;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(channel[0]);
-            for (const pollfd& other : watched)
-                close(other.fd);
-            measureFrames(scene, options, w, workers, channel[1]);
-        }
-        close(channel[1]);
-        if (child < 0) {
-            close(channel[0]);
-            std::perror("Error: couldn't start a process to fit the camera");
-            failed = true;
-            break;
-        }
-        children.push_back(child);
-        watched.push_back({channel[0], POLLIN, 0});
-    }
-
-    // Each child's lines: its extent, its problem (the first one of all is shown) or a
-    // library's notice, passed on.
-    std::vector<std::string> said(watched.size());
-    bool reported = failed;
+    std::vector<std::string> sent(static_cast<size_t>(workers));
+    bool reported = false;
+    Supervisor::Events events;
+    events.results = [&](size_t child, const char* bytes, size_t size) {
+        sent[child].append(bytes, size);
+    };
+    events.error = [&](const std::string& line) {
+        reported = true;
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    events.notice = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     int extents = 0;
-    const auto line = [&](const std::string& text) {
+    events.ended = [&](size_t child, const ChildEnd& end) {
         Extent part;
-        if (text.rfind("extent ", 0) == 0 && part.read(text)) {
+        if (end.finished && end.status == kChildDone && part.read(sent[child])) {
             if (extents++ == 0)
                 total = part;
             else
                 total.add(part);
-        } else if (text.rfind("Error: ", 0) != 0) {
-            std::fprintf(stderr, "%s\n", text.c_str());
-        } else if (!reported) {
-            reported = true;
-            std::fprintf(stderr, "%s\n", text.c_str());
-        }
-    };
-    bool stopping = false;
-    for (size_t open = watched.size(); open > 0;) {
-        if ((stopSignal() || reported) && !stopping) {
-            stopping = true;
-            for (const pid_t child : children)
-                kill(child, SIGTERM);
-        }
-        if (poll(watched.data(), watched.size(), -1) < 0) {
-            if (errno != EINTR) break;
-            continue;
-        }
-        for (size_t i = 0; i < watched.size(); ++i) {
-            if (watched[i].fd < 0 || watched[i].revents == 0) continue;
-            char bytes[512];
-            const ssize_t n = read(watched[i].fd, bytes, sizeof bytes);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                close(watched[i].fd);
-                watched[i].fd = -1;
-                --open;
-                takeLines(said[i], true, line);
-                continue;
-            }
-            said[i].append(bytes, size_t(n));
-            takeLines(said[i], false, line);
-        }
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFSIGNALED(status) && !stopping) {
+        } else if (end.signal && !end.killed && !reported && !stopSignal()) {
             reported = true;
             std::fprintf(stderr, "Error: a process fitting the camera ended by signal %d\n",
-                         WTERMSIG(status));
+                         end.signal);
         }
-    }
+    };
+    Supervisor children(events);
+    for (int w = 0; w < workers; ++w)
+        if (!children.start(
+                [&](ChildSide& side) { return measureFrames(scene, options, w, workers, side); },
+                {}, "a process to fit the camera")) {
+            reported = true;
+            children.stopAll();
+            break;
+        }
+    children.run();
     if (stopSignal()) return false;
     if (!reported && extents < workers) {
         std::fprintf(stderr, "Error: the processes fitting the camera ended without a result\n");
         reported = true;
     }
-    return !reported && !failed;
+    return !reported;
 }
 } // namespace
 

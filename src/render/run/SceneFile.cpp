@@ -9,6 +9,7 @@
 #include "render/export/SceneGraph.h"
 #include "render/options/RenderOptions.h"
 #include "render/run/FrameWriter.h"
+#include "render/run/Signals.h"
 #include "render/run/StandardOutput.h"
 #include "render/scene/FrameCapture.h"
 #include "render/scene/HeadlessScene.h"
@@ -110,12 +111,13 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     SceneCatalogue catalogue;
     SceneTimeline timeline;
     for (int frame = 0; frame < options.frameCount(); ++frame) {
+        if (stopSignal()) return false; // a long sequence stops between its frames
         poseFrame(scene, options, frame);
         recordSceneFrame([&] { scene.view().drawFrame(gl->width(), gl->height(), false); },
                          catalogue, timeline);
     }
     std::vector<FrameMesh> shapes;
-    if (!tessellateShapes(catalogue, shapes)) return false;
+    if (!tessellateShapes(catalogue, shapes) || stopSignal()) return false;
 
     // Named after its file, or the page's when there is only the page.
     const std::string& path =

@@ -22,7 +22,7 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
 // The files that hold the whole run as one scene (--gltf-scene, --html): the node tree of
 // every frame the run asks for, recorded through the creature's drawing, in a GL context of
 // its own. One named "-" goes to `standardOutput` (a descriptor). True when there are none
-// to write; false after a line on stderr naming the file.
+// to write; false after a line on stderr naming the file, or with none when a stop signal came.
 bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput);
 
 // Frames a second of a scene's animation: the modeler's animation timer, every 25 ms.
