@@ -275,6 +275,15 @@ EXIT STATUS
         The command line or a keys file was not understood: the line on standard error says
         why.
 
+    129, 130, 143
+        Stopped by a signal: SIGHUP (129), SIGINT (130, Ctrl-C) or SIGTERM (143), 128 and the
+        signal's number. Every phase stops within a second: the frames being written are
+        finished or dropped, the fit and the scene are given up, and no file is left
+        half-made; a line on standard error says how far the run went. The files already
+        written stay; --skip-existing renders the rest.
+
+    The worker processes end with the run, even when it is killed outright (kill -9).
+
 FILES
     Under the prefix the programs were installed to: /usr for the Debian package,
     ~/.local or /usr/local for cmake --install.
