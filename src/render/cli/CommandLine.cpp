@@ -283,8 +283,9 @@ bool sceneOutputsWhole(const RenderOptions& options) {
 bool distinctOutputs(const RenderOptions& options) {
     const std::vector<RenderOptions::Output> outputs = requestedOutputs(options);
     if (outputs.empty())
-        return refuse(
-            "nothing to write: give --png, --bmp, --ray, --gltf, --obj or --pos (see --help)");
+        return refuse("nothing to write: give " +
+                      outputOptionsText([](const OutputFormat&) { return true; }) +
+                      " (see --help)");
     for (size_t i = 0; i < outputs.size(); ++i) {
         if (outputs[i].path == kStandardOutputName) {
             for (size_t j = 0; j < i; ++j)
@@ -322,24 +323,22 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     std::string size, style, quality, animation, shard, jobs, interpolation, camera, samples,
         background, pngLevel;
     std::vector<std::string> settings, keys;
-    std::vector<std::pair<const char*, std::string*>> texts = {
-        {"--pose", &options.posePath},
-        {"--size", &size},
-        {"--style", &style},
-        {"--quality", &quality},
-        {"--animation", &animation},
-        {"--shard", &shard},
-        {"--jobs", &jobs},
-        {"--keys", &options.keysPath},
-        {"--interpolation", &interpolation},
-        {"--camera", &camera},
-        {"--samples", &samples},
-        {"--background", &background},
-        {"--png-level", &pngLevel},
-        {"--gltf-scene", &options.gltfScenePath},
-        {"--html", &options.htmlPath}};
-    for (const OutputFormat& format : outputFormats())
-        texts.push_back({format.option, &(options.*format.path)});
+    std::vector<std::pair<const char*, std::string*>> texts = {{"--pose", &options.posePath},
+                                                               {"--size", &size},
+                                                               {"--style", &style},
+                                                               {"--quality", &quality},
+                                                               {"--animation", &animation},
+                                                               {"--shard", &shard},
+                                                               {"--jobs", &jobs},
+                                                               {"--keys", &options.keysPath},
+                                                               {"--interpolation", &interpolation},
+                                                               {"--camera", &camera},
+                                                               {"--samples", &samples},
+                                                               {"--background", &background},
+                                                               {"--png-level", &pngLevel}};
+    std::vector<std::string> outputPaths(outputFormats().size());
+    for (size_t i = 0; i < outputPaths.size(); ++i)
+        texts.push_back({outputFormats()[i].option, &outputPaths[i]});
     std::vector<CLI::Option*> given;
     // Given twice, the last one counts, as the last --set of a control does.
     for (const auto& [name, text] : texts)
@@ -387,6 +386,9 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
             refuse(std::string(texts[i].first) + " needs a value that is not empty");
             return ParseOutcome::Failed;
         }
+    for (size_t i = 0; i < outputPaths.size(); ++i)
+        if (!outputPaths[i].empty())
+            options.requests.push_back({outputFormats()[i].kind, outputPaths[i]});
 
     const bool valid =
         (size.empty() || parseSize(size, options)) &&
@@ -413,17 +415,21 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
                    options.look.samples)) &&
         (background.empty() || parseBackground(background, options.look));
     if (!valid) return ParseOutcome::Failed;
-    if (!options.htmlPath.empty() && !canWriteHtmlPage()) {
+    if (options.writes(OutputKind::Html) && !canWriteHtmlPage()) {
         refuse("--html needs the web page's viewer, which this build was made without "
                "(scripts/setup.sh installs three.js and esbuild into the build tree)");
         return ParseOutcome::Failed;
     }
     // A BMP file has no alpha: refused before anything is drawn or written.
-    if (options.look.transparent && !options.bmpPath.empty()) {
-        refuse("--bmp cannot hold a transparent background: use --png for it, or give "
-               "--background a colour");
-        return ParseOutcome::Failed;
-    }
+    for (const OutputFormat& format : outputFormats())
+        if (options.look.transparent && format.opaqueOnly && options.writes(format.kind)) {
+            refuse(std::string(format.option) + " cannot hold a transparent background: use " +
+                   outputOptionsText([](const OutputFormat& other) {
+                       return other.source == OutputSource::Picture && !other.opaqueOnly;
+                   }) +
+                   " for it, or give --background a colour");
+            return ParseOutcome::Failed;
+        }
     for (const std::string& setting : settings)
         if (!parseSetting(setting, options)) return ParseOutcome::Failed;
     if (!shard.empty() && !sceneOutputsWhole(options)) return ParseOutcome::Failed;

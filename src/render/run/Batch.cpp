@@ -29,7 +29,7 @@ namespace {
 // must end cleanly (a leak check at its exit tripped over them). Done when there are none.
 Outcome writeSceneFilesApart(HeadlessScene& scene, const RenderOptions& options,
                              int standardOutput) {
-    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return Outcome::Written;
+    if (!asksFor(options, OutputSource::Scene)) return Outcome::Written;
     ChildEnd ended;
     bool reported = false;
     Supervisor::Events events;
@@ -112,7 +112,7 @@ int runBatch(const RenderOptions& options) {
     // A run of the whole-run files alone (--gltf-scene, --html) renders no frame by itself.
     bool framesWritten = false;
     for (const OutputFormat& format : outputFormats())
-        framesWritten = framesWritten || !(options.*format.path).empty();
+        framesWritten |= format.scope == OutputScope::EachFrame && options.writes(format.kind);
     const std::vector<int> todo =
         framesWritten ? framesToRender(options, frames) : std::vector<int>();
     const int workers = std::max(1, std::min<int>(options.jobs, int(todo.size())));

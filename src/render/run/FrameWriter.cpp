@@ -190,8 +190,8 @@ bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame,
     std::vector<const OutputFormat*> formats;
     std::vector<std::string> names;
     for (const OutputFormat& format : outputFormats()) {
-        const std::string& path = options.*format.path;
-        if (path.empty()) continue;
+        const std::string& path = options.pathOf(format.kind);
+        if (path.empty() || format.scope != OutputScope::EachFrame) continue;
         outputs.emplace_back(new OpenOutput());
         formats.push_back(&format);
         names.push_back(outputFileName(options, path, frame));

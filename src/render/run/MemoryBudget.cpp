@@ -99,7 +99,7 @@ std::uint64_t pictureMemory(const RenderOptions& options) {
         bytes += pixels * scale * scale * (4 * (4 + 4) + 2 * (4 + 4));
     }
     for (const OutputFormat& format : outputFormats()) {
-        const std::string& path = options.*format.path;
+        const std::string& path = options.pathOf(format.kind);
         if (format.source != OutputSource::Picture || path.empty()) continue;
         // The encoder's row pointers and a few rows of its own, and the file itself where
         // it is held until written (an encoded picture is at most about its raw size).

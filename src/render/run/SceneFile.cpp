@@ -101,7 +101,9 @@ std::string titleOf(const std::string& path) {
 } // namespace
 
 bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput) {
-    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
+    const std::string& scenePath = options.pathOf(OutputKind::GltfScene);
+    const std::string& htmlPath = options.pathOf(OutputKind::Html);
+    if (scenePath.empty() && htmlPath.empty()) return true;
     // Nothing of the scene depends on the picture's size, and nothing is drawn into it: a
     // small surface does (a run of large pictures would otherwise hold one more of them).
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(16, 16);
@@ -120,16 +122,14 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     if (!tessellateShapes(catalogue, shapes) || stopSignal()) return false;
 
     // Named after its file, or the page's when there is only the page.
-    const std::string& path =
-        options.gltfScenePath.empty() ? options.htmlPath : options.gltfScenePath;
+    const std::string& path = scenePath.empty() ? htmlPath : scenePath;
     const std::string name = titleOf(path);
     std::string glb;
     if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, name, kSceneFramesPerSecond,
                         glb))
         return false;
-    if (!options.gltfScenePath.empty() && !putFile(options.gltfScenePath, glb, standardOutput))
-        return false;
-    if (options.htmlPath.empty()) return true;
+    if (!scenePath.empty() && !putFile(scenePath, glb, standardOutput)) return false;
+    if (htmlPath.empty()) return true;
     const OrbitCamera& camera = *scene.view().camera;
     HtmlView view;
     view.width = options.width;
@@ -145,7 +145,6 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
                                               : "normal";
     view.framesPerSecond = kSceneFramesPerSecond;
     std::string page;
-    return htmlPageText(options.htmlPath.c_str(), glb, view, gltfText(titleOf(options.htmlPath)),
-                        page) &&
-           putFile(options.htmlPath, page, standardOutput);
+    return htmlPageText(htmlPath.c_str(), glb, view, gltfText(titleOf(htmlPath)), page) &&
+           putFile(htmlPath, page, standardOutput);
 }

@@ -57,11 +57,11 @@ TEST(RenderOptions, DefaultsAreTheModelersStartUp) {
     EXPECT_EQ(o.style, Smooth);
     EXPECT_EQ(o.quality, Medium);
     EXPECT_TRUE(o.settings.empty());
-    EXPECT_EQ(o.pngPath, "out.png");
-    EXPECT_EQ(o.bmpPath, "");
-    EXPECT_EQ(o.rayPath, "");
-    EXPECT_EQ(o.gltfPath, "");
-    EXPECT_EQ(o.objPath, "");
+    EXPECT_EQ(o.pathOf(OutputKind::Png), "out.png");
+    EXPECT_EQ(o.pathOf(OutputKind::Bmp), "");
+    EXPECT_EQ(o.pathOf(OutputKind::Ray), "");
+    EXPECT_EQ(o.pathOf(OutputKind::Gltf), "");
+    EXPECT_EQ(o.pathOf(OutputKind::Obj), "");
     EXPECT_FALSE(o.animated);
     EXPECT_EQ(o.frameCount(), 1);
     EXPECT_EQ(o.shard, 0);
@@ -87,9 +87,9 @@ TEST(RenderOptions, GoodCommandLines) {
         {{"--pose", "a.pos", "--bmp", "a.bmp", "--png", "a.png", "--ray", "a.ray"},
          [](const RenderOptions& o) {
              EXPECT_EQ(o.posePath, "a.pos");
-             EXPECT_EQ(o.bmpPath, "a.bmp");
-             EXPECT_EQ(o.pngPath, "a.png");
-             EXPECT_EQ(o.rayPath, "a.ray");
+             EXPECT_EQ(o.pathOf(OutputKind::Bmp), "a.bmp");
+             EXPECT_EQ(o.pathOf(OutputKind::Png), "a.png");
+             EXPECT_EQ(o.pathOf(OutputKind::Ray), "a.ray");
          }},
         {{"--size", "1920x1080", "--png", "p"},
          [](const RenderOptions& o) {
@@ -154,17 +154,19 @@ TEST(RenderOptions, GoodCommandLines) {
              EXPECT_TRUE(o.quiet);
              EXPECT_EQ(framesOfShard(o), (std::vector<int>{2, 5, 8}));
          }},
-        {{"--ray", "only.ray"}, [](const RenderOptions& o) { EXPECT_EQ(o.rayPath, "only.ray"); }},
+        {{"--ray", "only.ray"},
+         [](const RenderOptions& o) { EXPECT_EQ(o.pathOf(OutputKind::Ray), "only.ray"); }},
         {{"--gltf", "a.glb", "--obj", "a.obj", "--png", "a.png"},
          [](const RenderOptions& o) {
-             EXPECT_EQ(o.gltfPath, "a.glb");
-             EXPECT_EQ(o.objPath, "a.obj");
-             EXPECT_EQ(o.pngPath, "a.png");
+             EXPECT_EQ(o.pathOf(OutputKind::Gltf), "a.glb");
+             EXPECT_EQ(o.pathOf(OutputKind::Obj), "a.obj");
+             EXPECT_EQ(o.pathOf(OutputKind::Png), "a.png");
          }},
-        {{"--obj", "only"}, [](const RenderOptions& o) { EXPECT_EQ(o.objPath, "only"); }},
+        {{"--obj", "only"},
+         [](const RenderOptions& o) { EXPECT_EQ(o.pathOf(OutputKind::Obj), "only"); }},
         {{"--pos", "only.pos"},
          [](const RenderOptions& o) {
-             EXPECT_EQ(o.positionPath, "only.pos");
+             EXPECT_EQ(o.pathOf(OutputKind::Position), "only.pos");
              EXPECT_FALSE(o.numbered());
              EXPECT_EQ(o.interpolation, Interpolation::Smooth);
          }},
@@ -223,12 +225,12 @@ TEST(RenderOptions, GoodCommandLines) {
          }},
         {{"--png", "-", "--ray", "r.ray"}, // the standard output
          [](const RenderOptions& o) {
-             EXPECT_EQ(o.pngPath, "-");
-             EXPECT_EQ(o.rayPath, "r.ray");
+             EXPECT_EQ(o.pathOf(OutputKind::Png), "-");
+             EXPECT_EQ(o.pathOf(OutputKind::Ray), "r.ray");
          }},
         {{"--animation", "0:9", "--gltf", "-", "--skip-existing"},
          [](const RenderOptions& o) {
-             EXPECT_EQ(o.gltfPath, "-");
+             EXPECT_EQ(o.pathOf(OutputKind::Gltf), "-");
              EXPECT_TRUE(o.skipExisting);
          }},
     };
@@ -274,9 +276,11 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
         {{"--png", ""}, "Error: --png needs a value that is not empty"},
         {{"--pose", "", "--png", "p"}, "Error: --pose needs a value that is not empty"},
         {{},
-         "Error: nothing to write: give --png, --bmp, --ray, --gltf, --obj or --pos (see --help)"},
+         "Error: nothing to write: give --bmp, --png, --ray, --gltf, --obj, --pos, --gltf-scene "
+         "or --html (see --help)"},
         {{"--quiet", "--jobs", "2"},
-         "Error: nothing to write: give --png, --bmp, --ray, --gltf, --obj or --pos (see --help)"},
+         "Error: nothing to write: give --bmp, --png, --ray, --gltf, --obj, --pos, --gltf-scene "
+         "or --html (see --help)"},
         {{"--png", "same", "--ray", "same"}, "Error: --png and --ray both name \"same\""},
         {{"--png", "-", "--ray", "-"},
          "Error: --png and --ray both name the standard output (-): one output at most may"},
