@@ -74,7 +74,8 @@ struct RenderOptions {
 
     int frameCount() const;                 // 1 without --animation or keys
     double animationValue(int frame) const; // the "Animation" value of frame index `frame`
-    bool keyed() const { return !keys.empty(); }
+    // Keys given: --key, or a --keys file, which the run reads into `keys` before it begins.
+    bool keyed() const { return !keys.empty() || !keysPath.empty(); }
     bool numbered() const { return animated || keyed(); } // a file of each name for each frame
     // With keys, the keys' frame that frame index `frame` shows: from the first key on, or
     // as --animation counts.

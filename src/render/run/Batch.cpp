@@ -8,6 +8,7 @@
 #include "render/run/MemoryBudget.h"
 #include "render/run/OutputChecks.h"
 #include "render/run/Progress.h"
+#include "render/run/RunKeys.h"
 #include "render/run/SceneFile.h"
 #include "render/run/Signals.h"
 #include "render/run/Supervisor.h"
@@ -87,7 +88,9 @@ int stopped(const char* when) {
     return 128 + (stopSignal() ? stopSignal() : SIGTERM);
 }
 
-int runBatch(const RenderOptions& options) {
+int runBatch(RenderOptions options) {
+    // A keys file not understood is the command line's problem, with its status.
+    if (!readKeysFileOfRun(options)) return 2;
     // Process-wide, once: signals ask the run to stop, and a pipe whose reader has gone (the
     // standard output's, or a child's) fails the write, which is reported.
     stopOnSignals();

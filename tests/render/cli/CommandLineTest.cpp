@@ -5,11 +5,15 @@
 
 #include "app/Controls.h"
 #include "render/cli/Manual.h"
+#include "render/cli/OptionTable.h"
+#include "render/options/OutputFormat.h"
 #include "render/run/FrameNames.h"
+#include "render/web/HtmlPage.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -355,10 +359,6 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
          "Error: --animation -1:3: with keys, frames count from 0"},
         {{"--key", "1=a.pos", "--animation", "0:5000000", "--png", "p"},
          "Error: --animation 0:5000000: with keys, frames run to 1000000 at the most"},
-        {{"--keys", "/nonexistent/keys.txt", "--png", "p"},
-         "Error: couldn't read keys file /nonexistent/keys.txt: No such file or directory"},
-        {{"--keys", "/dev/null", "--png", "p"},
-         "Error: couldn't read keys file /dev/null: it is a device, not a file"},
         {{"--jobs", "257", "--png", "p"},
          "Error: --jobs \"257\" is not a whole number from 1 to 256"},
         {{"--jobs", "two", "--png", "p"},
@@ -433,6 +433,81 @@ TEST(RenderOptions, HelpIsTheManualAndVersionTheVersion) {
     EXPECT_EQ(version.outcome, ParseOutcome::Done);
     EXPECT_EQ(version.out, std::string(renderVersion()) + "\n");
     EXPECT_EQ(version.out.rfind("orvane-render ", 0), 0u);
+}
+
+// The table is the one list of options: each is read by the command line, shown once in
+// the manual's options and in its synopsis, and the manual shows no option the table lacks.
+TEST(RenderOptions, EveryOptionOfTheTableIsParsedAndDocumentedOnce) {
+    using Check = std::function<void(const RenderOptions&)>;
+    // A value for each option of the table, with what it must do; outputs stand alone.
+    const std::map<std::string, std::pair<std::vector<std::string>, Check>> samples = {
+        {"--pose", {{"p.pos"}, [](const RenderOptions& o) { EXPECT_EQ(o.posePath, "p.pos"); }}},
+        {"--size", {{"64x48"}, [](const RenderOptions& o) { EXPECT_EQ(o.height, 48); }}},
+        {"--style", {{"flat"}, [](const RenderOptions& o) { EXPECT_EQ(o.style, Flat); }}},
+        {"--quality", {{"poor"}, [](const RenderOptions& o) { EXPECT_EQ(o.quality, Poor); }}},
+        {"--set", {{"Tail=3"}, [](const RenderOptions& o) { EXPECT_EQ(o.settings.size(), 1u); }}},
+        {"--camera", {{"1,2,3"}, [](const RenderOptions& o) { EXPECT_TRUE(o.cameraGiven); }}},
+        {"--fit", {{}, [](const RenderOptions& o) { EXPECT_TRUE(o.fit); }}},
+        {"--samples", {{"4"}, [](const RenderOptions& o) { EXPECT_EQ(o.look.samples, 4); }}},
+        {"--background",
+         {{"white"}, [](const RenderOptions& o) { EXPECT_EQ(o.look.background[0], 255); }}},
+        {"--png-level", {{"9"}, [](const RenderOptions& o) { EXPECT_EQ(o.pngLevel, 9); }}},
+        {"--key", {{"3=k.pos"}, [](const RenderOptions& o) { EXPECT_EQ(o.keys.at(0).frame, 3); }}},
+        {"--keys", {{"k.txt"}, [](const RenderOptions& o) { EXPECT_EQ(o.keysPath, "k.txt"); }}},
+        {"--interpolation",
+         {{"step"},
+          [](const RenderOptions& o) { EXPECT_EQ(o.interpolation, Interpolation::Step); }}},
+        {"--animation", {{"2:5"}, [](const RenderOptions& o) { EXPECT_EQ(o.frameCount(), 4); }}},
+        {"--shard", {{"1/3"}, [](const RenderOptions& o) { EXPECT_EQ(o.shardCount, 3); }}},
+        {"--jobs", {{"5"}, [](const RenderOptions& o) { EXPECT_EQ(o.jobs, 5); }}},
+        {"--skip-existing", {{}, [](const RenderOptions& o) { EXPECT_TRUE(o.skipExisting); }}},
+        {"--quiet", {{}, [](const RenderOptions& o) { EXPECT_TRUE(o.quiet); }}},
+    };
+    const std::string manual = renderManual();
+    const std::string options = manual.substr(
+        manual.find("\nOPTIONS\n"), manual.find("\nEXAMPLES\n") - manual.find("\nOPTIONS\n"));
+    const std::string synopsis = manual.substr(0, manual.find("\nDESCRIPTION\n"));
+    size_t entries = 0;
+    for (const CommandOption& option : commandOptions()) {
+        SCOPED_TRACE(option.name);
+        const std::string entry = std::string("\n    ") + option.name +
+                                  (option.value ? std::string(" ") + option.value : "") + "\n";
+        EXPECT_NE(options.find(entry), std::string::npos);
+        EXPECT_EQ(options.find(entry), options.rfind(entry)) << "shown twice";
+        const std::string shortest =
+            std::string(option.name).substr(std::string(option.name).rfind(' ') + 1);
+        EXPECT_NE(synopsis.find(shortest), std::string::npos) << "not in the synopsis";
+        ++entries;
+        if (option.takes == OptionValue::Library) continue;
+        bool anOutput = false;
+        for (const OutputFormat& format : outputFormats())
+            anOutput |= format.option == std::string(option.name);
+        // A build without the page's viewer refuses --html, as another test checks.
+        if (anOutput && option.name == std::string("--html") && !canWriteHtmlPage()) continue;
+        if (anOutput) {
+            const Parsed parsed = parse({option.name, "o.out"});
+            ASSERT_EQ(parsed.outcome, ParseOutcome::Render) << parsed.err;
+            ASSERT_EQ(parsed.options.requests.size(), 1u);
+            EXPECT_EQ(outputFormat(parsed.options.requests[0].kind).option,
+                      std::string(option.name));
+            EXPECT_EQ(parsed.options.requests[0].path, "o.out");
+            continue;
+        }
+        const auto sample = samples.find(option.name);
+        ASSERT_NE(sample, samples.end()) << "no sample value in this test";
+        std::vector<std::string> args = {option.name};
+        args.insert(args.end(), sample->second.first.begin(), sample->second.first.end());
+        args.insert(args.end(), {"--ray", "o.ray"});
+        const Parsed parsed = parse(args);
+        ASSERT_EQ(parsed.outcome, ParseOutcome::Render) << parsed.err;
+        sample->second.second(parsed.options);
+    }
+    // No entry of the manual's options that the table does not have.
+    size_t shown = 0;
+    for (size_t at = options.find("\n    -"); at != std::string::npos;
+         at = options.find("\n    -", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, entries);
 }
 
 TEST(RenderOptions, FrameFileNamesCarryTheIndexBeforeTheExtension) {
