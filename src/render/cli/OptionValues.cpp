@@ -51,7 +51,8 @@ std::string inQuotes(const std::string& text) {
 bool parseSize(const std::string& text, RenderOptions& options) {
     int width = 0, height = 0;
     if (!intPair(text, text.find_first_of("xX"), width, height))
-        return refuse("--size " + inQuotes(text) + " is not WIDTHxHEIGHT in pixels, such as 640x480");
+        return refuse("--size " + inQuotes(text) +
+                      " is not WIDTHxHEIGHT in pixels, such as 640x480");
     if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide)
         return refuse("--size " + text + ": each side must be from 1 to " +
                       std::to_string(kMaxPictureSide) + " pixels");
@@ -121,7 +122,8 @@ bool parseSetting(const std::string& text, RenderOptions& options) {
         std::string names;
         for (const ControlSpec& control : controls)
             names += (names.empty() ? "" : ", ") + inQuotes(control.name);
-        return refuse("--set: no control is named " + inQuotes(name) + "; the controls are " + names);
+        return refuse("--set: no control is named " + inQuotes(name) + "; the controls are " +
+                      names);
     }
     double value = 0;
     if (!finiteNumber(std::string_view(text).substr(equals + 1), value))
