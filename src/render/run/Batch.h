@@ -1,7 +1,8 @@
 #pragma once
 
-// Room run/: the run (frames, workers, signals, progress, memory, checks, the fit, the
-// whole-run files). Includes options/, export/, web/, scene/, keys/ and the modeler.
+// Room run/: the run (the keys file, frames, the supervisor of its child processes and the
+// workers, signals, progress, memory, checks, the fit, the whole-run files). Includes
+// options/, export/, web/, scene/, keys/ and the modeler.
 
 #include "render/options/RenderOptions.h"
 
