@@ -118,6 +118,20 @@ TEST(RenderStop, EveryPhaseEndsSoonOnSIGTERMOrSIGINTAndLeavesEveryFileAsItWas) {
     }
 }
 
+// The manual lists the statuses of a stopped run among its exit statuses.
+TEST(RenderStop, TheManualListsTheStatusesOfAStoppedRun) {
+    TempDir folder("orvane-render-statuses");
+    const RenderRun help = runRenderer({"--help"}, folder.path());
+    ASSERT_TRUE(help.succeeded()) << help.describe();
+    const std::string::size_type statuses = help.out.find("\nEXIT STATUS\n");
+    ASSERT_NE(statuses, std::string::npos);
+    const std::string section = help.out.substr(statuses, help.out.find("\nFILES\n") - statuses);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+        EXPECT_NE(section.find(std::to_string(128 + signal)), std::string::npos) << signal;
+    for (const char* status : {"\n    0\n", "\n    1\n", "\n    2\n"})
+        EXPECT_NE(section.find(status), std::string::npos) << status;
+}
+
 // Killed outright, the renderer takes its workers with it: they write no frame more.
 TEST(RenderStop, WorkersDieWithTheirParent) {
     TempDir folder("orvane-render-parent-killed");

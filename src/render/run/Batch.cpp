@@ -14,12 +14,14 @@
 #include "render/run/Supervisor.h"
 #include "render/run/WorkerPool.h"
 #include "render/scene/HeadlessScene.h"
+#include "render/scene/OffscreenContext.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,9 +45,13 @@ Outcome writeSceneFilesApart(HeadlessScene& scene, const RenderOptions& options,
     Supervisor child(events);
     const bool started = child.start(
         [&](ChildSide& side) {
-            const bool written = writeSceneFiles(scene, options, standardOutput);
+            // Nothing of the scene depends on the picture's size, and nothing is drawn into
+            // it: a small surface does (a run of large pictures would otherwise hold one
+            // more of them).
+            std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(16, 16);
+            const bool written = gl && writeSceneFiles(scene, options, *gl, standardOutput);
             const int status = written ? kChildDone : stopSignal() ? kChildStopped : kChildFailed;
-            side.finish(status);
+            side.finish(status); // before the context's teardown, which may block
             return status;
         },
         {}, "the process that writes the scene");

@@ -232,15 +232,10 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
     return low + (high - low) / 2;
 }
 
-// In a child: measures frames w, w + workers, ... of the whole sequence and sends the
-// extent's line on its results.
+// In a child, in its context: measures frames w, w + workers, ... of the whole sequence and
+// sends the extent's line on its results.
 int measureFrames(HeadlessScene& scene, const RenderOptions& options, int w, int workers,
                   ChildSide& side) {
-    // Nothing to keep half-done: a stop ends it at once.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, SIG_DFL);
-    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(kCaptureSide, kCaptureSide);
-    if (!gl) return kChildFailed;
 
     // The view's own matrices for the picture: the axes from the viewing transformation,
     // the angles and the depth range from the projection.
@@ -269,9 +264,19 @@ int measureFrames(HeadlessScene& scene, const RenderOptions& options, int w, int
         extent.keepCorners();
     }
     const std::string line = extent.line();
-    if (!writeToDescriptor(side.results(), line.data(), line.size())) return kChildFailed;
-    side.finish(kChildDone); // before the context's teardown, which may block
-    return kChildDone;
+    return writeToDescriptor(side.results(), line.data(), line.size()) ? kChildDone : kChildFailed;
+}
+
+// A measuring child: its end is told before its context's teardown, which may block.
+int measureInContext(HeadlessScene& scene, const RenderOptions& options, int w, int workers,
+                     ChildSide& side) {
+    // Nothing to keep half-done: a stop ends it at once.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(kCaptureSide, kCaptureSide);
+    const int status = gl ? measureFrames(scene, options, w, workers, side) : kChildFailed;
+    side.finish(status);
+    return status;
 }
 
 // Runs the measuring children and combines what they find; false after a line on stderr
@@ -306,7 +311,7 @@ bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) 
     Supervisor children(events);
     for (int w = 0; w < workers; ++w)
         if (!children.start(
-                [&](ChildSide& side) { return measureFrames(scene, options, w, workers, side); },
+                [&](ChildSide& side) { return measureInContext(scene, options, w, workers, side); },
                 {}, "a process to fit the camera")) {
             reported = true;
             children.stopAll();

@@ -100,22 +100,19 @@ std::string titleOf(const std::string& path) {
 }
 } // namespace
 
-bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput) {
+bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
+                     const OffscreenContext& context, int standardOutput) {
     const std::string& scenePath = options.pathOf(OutputKind::GltfScene);
     const std::string& htmlPath = options.pathOf(OutputKind::Html);
     if (scenePath.empty() && htmlPath.empty()) return true;
-    // Nothing of the scene depends on the picture's size, and nothing is drawn into it: a
-    // small surface does (a run of large pictures would otherwise hold one more of them).
-    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(16, 16);
-    if (!gl) return false;
-    if (!scene.startContext(gl->width(), gl->height())) return false;
+    if (!scene.startContext(context.width(), context.height())) return false;
 
     SceneCatalogue catalogue;
     SceneTimeline timeline;
     for (int frame = 0; frame < options.frameCount(); ++frame) {
         if (stopSignal()) return false; // a long sequence stops between its frames
         poseFrame(scene, options, frame);
-        recordSceneFrame([&] { scene.view().drawFrame(gl->width(), gl->height(), false); },
+        recordSceneFrame([&] { scene.view().drawFrame(context.width(), context.height(), false); },
                          catalogue, timeline);
     }
     std::vector<FrameMesh> shapes;
