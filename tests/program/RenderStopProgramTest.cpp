@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -66,7 +71,8 @@ TEST(RenderStop, EveryPhaseEndsSoonOnSIGTERMOrSIGINTAndLeavesEveryFileAsItWas) {
         std::vector<std::string> args;
         std::string marker; // a file the run would write, holding kMarker
         int signal;
-        std::string line; // the start of the one line on stderr
+        std::string line;         // the start of the one line on stderr
+        bool stuckReader = false; // the standard output a pipe whose reader does not read
     };
     const std::vector<std::string> longKeys = {"--key", "0=k.pos", "--key", "30000=k.pos"};
     auto keyed = [&](std::vector<std::string> args) {
@@ -88,6 +94,18 @@ TEST(RenderStop, EveryPhaseEndsSoonOnSIGTERMOrSIGINTAndLeavesEveryFileAsItWas) {
          "Error: stopped by a signal while writing the scene"},
         {"the page", keyed({"--html", "p.html"}), "p.html", SIGTERM,
          "Error: stopped by a signal while writing the scene"},
+        {"the standard output",
+         {"--animation", "0:200", "--png", "-", "--ray", "r.ray"},
+         "r-0200.ray",
+         SIGTERM,
+         "Error: stopped by a signal after ",
+         true},
+        {"the scene's standard output",
+         {"--key", "0=k.pos", "--key", "2000=k.pos", "--gltf-scene", "-", "--html", "p.html"},
+         "p.html",
+         SIGINT,
+         "Error: stopped by a signal while writing the scene",
+         true},
     };
     for (const Phase& phase : phases) {
         SCOPED_TRACE(std::string(phase.what) + ", signal " + std::to_string(phase.signal));
@@ -97,8 +115,31 @@ TEST(RenderStop, EveryPhaseEndsSoonOnSIGTERMOrSIGINTAndLeavesEveryFileAsItWas) {
         LaunchOptions options;
         options.workDir = folder.path();
         options.stderrPath = folder.path("../" + std::string(phase.what + 4) + ".err");
+        // Held open for reading and writing, and never read: the renderer's writes fill it,
+        // then wait.
+        int reader = -1;
+        if (phase.stuckReader) {
+            options.stdoutPath = folder.path("out");
+            ASSERT_EQ(mkfifo(options.stdoutPath.c_str(), 0600), 0);
+            reader = open(options.stdoutPath.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
         Process process(rendererCommand(phase.args, folder.path()), options);
         ASSERT_TRUE(waitUntil([&] { return !childrenOf(process.pid()).empty(); }, 60));
+        // Until the run waits on the full pipe: the renderer or its scene's writer in write.
+        if (phase.stuckReader) {
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    std::vector<pid_t> all = childrenOf(process.pid());
+                    all.push_back(process.pid());
+                    return std::any_of(all.begin(), all.end(), [](pid_t pid) {
+                        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+                        long number = -1;
+                        return in >> number && number == SYS_write;
+                    });
+                },
+                60));
+        }
         const std::vector<pid_t> children = childrenOf(process.pid());
         const auto sent = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(process.pid(), phase.signal), 0);
@@ -115,6 +156,7 @@ TEST(RenderStop, EveryPhaseEndsSoonOnSIGTERMOrSIGINTAndLeavesEveryFileAsItWas) {
         EXPECT_EQ(temporariesIn(folder.path()), std::vector<std::string>{});
         for (const pid_t child : children)
             EXPECT_TRUE(ended(child)) << "child " << child << " outlived the run";
+        if (reader >= 0) close(reader);
     }
 }
 

@@ -90,6 +90,7 @@ namespace {
 bool putFile(const std::string& path, const std::string& bytes, int standardOutput) {
     if (path != kStandardOutputName) return saveFileBytes(path.c_str(), bytes);
     if (writeToDescriptor(standardOutput, bytes.data(), bytes.size())) return true;
+    if (stopSignal()) return false; // stopped while the reader did not read
     std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
     return false;
 }

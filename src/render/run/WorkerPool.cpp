@@ -318,6 +318,12 @@ private:
             errno = 0;
             if (!writeToDescriptor(standardOutput_, bytes, size_t(n))) {
                 const int error = errno ? errno : EIO;
+                if (stopSignal()) { // stopped while the reader did not read
+                    headerRead_ = 0;
+                    endRelay();
+                    stopAll();
+                    return;
+                }
                 problem(std::string("Error: couldn't write the standard output: ") +
                         std::strerror(error));
                 headerRead_ = 0;
