@@ -33,9 +33,9 @@ SYNOPSIS
                   [--samples N] [--background R,G,B|#RRGGBB|transparent]
                   [--bmp OUT.bmp] [--png OUT.png] [--png-level 0-9] [--ray OUT.ray]
                   [--gltf OUT.glb] [--obj OUT.obj] [--pos OUT.pos]
-                  [--gltf-scene OUT.glb] [--html OUT.html]
+                  [--gltf-scene OUT.glb] [--html OUT.html] [--fps N]
                   [--key FRAME=FILE.pos]... [--keys FILE]
-                  [--interpolation smooth|linear|step]
+                  [--interpolation smooth|linear|step] [--angles-as-stored]
                   [--animation FROM:TO[:STEP]] [--shard K/N] [--jobs N] [--quiet]
                   [--skip-existing]
     orvane-render --help | --version

@@ -111,20 +111,30 @@ const std::vector<CommandOption>& commandOptions() {
         {"--gltf-scene", "OUT.glb", OptionValue::Last,
          "Write the whole run as one binary glTF 2.0 scene: the creature as a tree of named\n"
          "parts (chest, neck, head, legs, wings, tail and their pieces) that follows its\n"
-         "drawing, each distinct shape stored once, with the materials of --gltf. With\n"
-         "--animation, one animation named after the file moves the parts, one sample per\n"
-         "frame at 40 frames a second; evaluated at a frame's time the scene shows the very\n"
-         "triangles --gltf writes for that frame. Cannot be split with --shard.",
+         "drawing, each distinct shape stored once, with the materials of --gltf; a\n"
+         "perspective camera named \"camera\" that looks from each frame's eye as the frame\n"
+         "does (keyed, --camera or --fit), and the window's two lights, \"light 0\" and\n"
+         "\"light 1\", as KHR_lights_punctual directional lights. With --animation or keys,\n"
+         "one animation named after the file moves the parts and the camera, one sample per\n"
+         "frame at --fps frames a second; evaluated at a frame's time the scene shows the\n"
+         "very triangles --gltf writes for that frame, through that frame's camera. Cannot be\n"
+         "split with --shard.",
          output(OutputKind::GltfScene)},
         {"--html", "OUT.html", OptionValue::Last,
          "Write one self-contained web page that shows the same scene in a browser, with\n"
-         "nothing to fetch: the run's camera, picture size and lights on black. The left,\n"
-         "middle and right mouse buttons orbit, pan and move nearer as in the \"Model\" window.\n"
-         "With --animation it plays at 40 frames a second, with play/pause and a time slider;\n"
+         "nothing to fetch: the run's camera, frame by frame, its picture size and lights on\n"
+         "black. The left, middle and right mouse buttons orbit, pan and move nearer as in the\n"
+         "\"Model\" window, from where the camera is. With --animation or keys it plays at\n"
+         "--fps frames a second, with play/pause and a time slider;\n"
          "the address ending in #t=SECONDS opens it paused at that time. Needs a build made\n"
          "with three.js and esbuild (scripts/setup.sh installs them); cannot be split with\n"
          "--shard.",
          output(OutputKind::Html)},
+        {"--fps", "N", OptionValue::Last,
+         "The frames a second of --gltf-scene and --html: frame k of the run is at k/N\n"
+         "seconds there (default 40, the modeler's Animate rate). A number above 0 and up to\n"
+         "1000; 24, 25, 29.97 and 30 suit video. The pictures are the same whatever it is.",
+         parseFramesPerSecond},
         {"--pos", "OUT.pos", OptionValue::Last,
          "Write the frame's camera and control values as a position file, as \"Save Position\n"
          "File\" does: the modeler's \"Open Position File\" gives that frame back. It holds the\n"
@@ -154,10 +164,22 @@ const std::vector<CommandOption>& commandOptions() {
          "of each key where the motion turns and never goes beyond the values of the two keys\n"
          "around a frame; keys in a straight line give the same frames as linear. linear:\n"
          "evenly from each key to the next. step: each key's values hold until the next key.\n"
-         "\"Dodecahedron 0n/Off\" and \"Fire 0n/Off\" always step. Angles go the way the numbers\n"
-         "do, not round the shorter way. Frames before the first key show the first, frames\n"
-         "after the last key the last. --set holds its control at its value on every frame.",
+         "\"Dodecahedron 0n/Off\" and \"Fire 0n/Off\" always step. The camera's elevation,\n"
+         "azimuth and twist go round the shorter way from each key to the next, as the view\n"
+         "shows them: an elevation stored as 6.149852 (2 pi - 0.133, just below the horizon,\n"
+         "as the modeler stores negative elevations) after one of 0.37 passes the horizon, not\n"
+         "the creature's underside. Each key's own frame keeps its values as stored. Frames\n"
+         "before the first key show the first, frames after the last key the last. --set\n"
+         "holds its control at its value on every frame.",
          parseInterpolation},
+        {"--angles-as-stored", nullptr, OptionValue::Flag,
+         "In-between the camera's elevation, azimuth and twist as their keys store them,\n"
+         "the long way round where the numbers say so: keys of azimuth 0 and 6.283185 make a\n"
+         "whole turn round the creature instead of standing still.",
+         [](const std::string&, RenderOptions& options) {
+             options.anglesAsStored = true;
+             return true;
+         }},
         {"--animation", "FROM:TO[:STEP]", OptionValue::Last,
          "Render one frame for each \"Animation\" value from FROM to TO, whole numbers from 0 to\n"
          "200, in steps of STEP (default 1, or -1 when TO is below FROM). The pose follows\n"

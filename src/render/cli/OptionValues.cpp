@@ -193,6 +193,15 @@ bool parsePngLevel(const std::string& text, RenderOptions& options) {
     return true;
 }
 
+bool parseFramesPerSecond(const std::string& text, RenderOptions& options) {
+    double rate = 0;
+    if (!finiteNumber(text, rate) || rate <= 0 || rate > kMaxFramesPerSecond)
+        return refuse("--fps " + inQuotes(text) + " is not a number of frames a second above 0 " +
+                      "and up to " + std::to_string(int(kMaxFramesPerSecond)) + ", such as 24");
+    options.framesPerSecond = rate;
+    return true;
+}
+
 bool parseJobs(const std::string& text, RenderOptions& options) {
     int jobs = 0;
     if (!wholeInt(text, jobs) || jobs < 1 || jobs > kMaxJobs)

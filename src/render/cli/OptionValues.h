@@ -14,7 +14,8 @@ bool parseCamera(const std::string& text, RenderOptions& options);
 bool parseSamples(const std::string& text, RenderOptions& options);
 bool parseBackground(const std::string& text, RenderOptions& options);
 bool parsePngLevel(const std::string& text, RenderOptions& options);
-bool parseKey(const std::string& text, RenderOptions& options); // one --key
+bool parseFramesPerSecond(const std::string& text, RenderOptions& options); // --fps
+bool parseKey(const std::string& text, RenderOptions& options);             // one --key
 bool parseInterpolation(const std::string& text, RenderOptions& options);
 // With keys (--key or --keys before it) its values are the keys' frames.
 bool parseAnimation(const std::string& text, RenderOptions& options);

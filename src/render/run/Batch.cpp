@@ -111,7 +111,9 @@ int runBatch(RenderOptions options) {
     setShadeMode(options.style);
     setDetailLevel(options.quality);
     scene.keepStartValues();
-    if (options.keyed() && !scene.loadKeys(options.keys, options.interpolation)) return 1;
+    if (options.keyed() &&
+        !scene.loadKeys(options.keys, options.interpolation, options.anglesAsStored))
+        return 1;
     // A run without pictures makes no multisampled framebuffer.
     if (asksFor(options, OutputSource::Picture)) scene.setLook(options.look);
 

@@ -110,11 +110,27 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
 
     SceneCatalogue catalogue;
     SceneTimeline timeline;
+    SceneCamera camera;
+    camera.aspectRatio = double(options.width) / options.height;
+    OrbitCamera& orbit = *scene.view().camera;
+    HtmlView view; // the page opens as the first frame looks
     for (int frame = 0; frame < options.frameCount(); ++frame) {
         if (stopSignal()) return false; // a long sequence stops between its frames
         poseFrame(scene, options, frame);
         recordSceneFrame([&] { scene.view().drawFrame(context.width(), context.height(), false); },
                          catalogue, timeline);
+        orbit.updateEye();
+        camera.eyes.push_back({{orbit.position.x, orbit.position.y, orbit.position.z},
+                               {orbit.lookAt.x, orbit.lookAt.y, orbit.lookAt.z},
+                               {orbit.upVector.x, orbit.upVector.y, orbit.upVector.z}});
+        if (frame == 0) {
+            view.elevation = orbit.elevation;
+            view.azimuth = orbit.azimuth;
+            view.dolly = orbit.dolly;
+            view.lookAt[0] = orbit.lookAt.x;
+            view.lookAt[1] = orbit.lookAt.y;
+            view.lookAt[2] = orbit.lookAt.z;
+        }
     }
     std::vector<FrameMesh> shapes;
     if (!tessellateShapes(catalogue, shapes) || stopSignal()) return false;
@@ -123,25 +139,17 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
     const std::string& path = scenePath.empty() ? htmlPath : scenePath;
     const std::string name = titleOf(path);
     std::string glb;
-    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, name, kSceneFramesPerSecond,
-                        glb))
+    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, camera, name,
+                        options.framesPerSecond, glb))
         return false;
     if (!scenePath.empty() && !putFile(scenePath, glb, standardOutput)) return false;
     if (htmlPath.empty()) return true;
-    const OrbitCamera& camera = *scene.view().camera;
-    HtmlView view;
     view.width = options.width;
     view.height = options.height;
-    view.elevation = camera.elevation;
-    view.azimuth = camera.azimuth;
-    view.dolly = camera.dolly;
-    view.lookAt[0] = camera.lookAt.x;
-    view.lookAt[1] = camera.lookAt.y;
-    view.lookAt[2] = camera.lookAt.z;
     view.style = options.style == Flat        ? "flat"
                  : options.style == Wireframe ? "wireframe"
                                               : "normal";
-    view.framesPerSecond = kSceneFramesPerSecond;
+    view.framesPerSecond = options.framesPerSecond;
     std::string page;
     return htmlPageText(htmlPath.c_str(), glb, view, gltfText(titleOf(htmlPath)), page) &&
            putFile(htmlPath, page, standardOutput);

@@ -27,6 +27,3 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
 // file, or with none when a stop signal came.
 bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
                      const OffscreenContext& context, int standardOutput);
-
-// Frames a second of a scene's animation: the modeler's animation timer, every 25 ms.
-const double kSceneFramesPerSecond = 40;

@@ -85,7 +85,8 @@ Position positionFrom(const PoseValues& values) {
 }
 } // namespace
 
-bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how) {
+bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how,
+                             bool anglesAsStored) {
     std::vector<KeyPose> poses;
     for (const KeySource& key : keys) {
         poseStart(); // what the file does not set
@@ -98,7 +99,7 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
         poses.push_back({key.frame, valuesOf(positionOf(camera))});
     }
     poseStart();
-    keys_.reset(new KeyedMotion(std::move(poses), how));
+    keys_.reset(new KeyedMotion(std::move(poses), how, anglesAsStored));
     return true;
 }
 
