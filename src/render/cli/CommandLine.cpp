@@ -83,6 +83,26 @@ bool consistent(const RenderOptions& options, bool sharded) {
     return distinctOutputs(options);
 }
 
+// The table's options, for the library to collect: each one's values into values[i], and
+// what it knows of each (null for the library's own).
+std::vector<CLI::Option*> addOptions(CLI::App& app, std::vector<std::vector<std::string>>& values) {
+    const std::vector<CommandOption>& table = commandOptions();
+    std::vector<CLI::Option*> given(table.size(), nullptr);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const CommandOption& option = table[i];
+        if (option.takes == OptionValue::Flag) given[i] = app.add_flag(option.name);
+        if (option.takes == OptionValue::Last)
+            given[i] = app.add_option(option.name, values[i])
+                           ->expected(1)
+                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        if (option.takes == OptionValue::Every)
+            given[i] = app.add_option(option.name, values[i])
+                           ->expected(1)
+                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
+    return given;
+}
+
 // The library's own errors, as one line each.
 void refuseParseError(const CLI::ParseError& error) {
     const std::string text = error.what();
@@ -103,19 +123,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     // that each problem gets a message of its own.
     const std::vector<CommandOption>& table = commandOptions();
     std::vector<std::vector<std::string>> values(table.size());
-    std::vector<CLI::Option*> given(table.size(), nullptr);
-    for (size_t i = 0; i < table.size(); ++i) {
-        const CommandOption& option = table[i];
-        if (option.takes == OptionValue::Flag) given[i] = app.add_flag(option.name);
-        if (option.takes == OptionValue::Last)
-            given[i] = app.add_option(option.name, values[i])
-                           ->expected(1)
-                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        if (option.takes == OptionValue::Every)
-            given[i] = app.add_option(option.name, values[i])
-                           ->expected(1)
-                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    }
+    const std::vector<CLI::Option*> given = addOptions(app, values);
     std::vector<const char*> argv;
     for (const std::string& arg : args)
         argv.push_back(arg.c_str());

@@ -86,13 +86,40 @@ bool takeStandardOutput(const RenderOptions& options, int& own) {
     dup2(STDERR_FILENO, STDOUT_FILENO);
     return true;
 }
-} // namespace
+
+// The scene the run starts from: the pose file, the --set values, the style and detail, the
+// keys, the picture's look. False after a line on stderr.
+bool setUpScene(HeadlessScene& scene, const RenderOptions& options) {
+    if (!options.posePath.empty() && !scene.loadPose(options.posePath.c_str())) return false;
+    for (const RenderOptions::Setting& setting : options.settings)
+        scene.setControl(setting.control, setting.value);
+    setShadeMode(options.style);
+    setDetailLevel(options.quality);
+    scene.keepStartValues();
+    if (options.keyed() &&
+        !scene.loadKeys(options.keys, options.interpolation, options.anglesAsStored))
+        return false;
+    // A run without pictures makes no multisampled framebuffer.
+    if (asksFor(options, OutputSource::Picture)) scene.setLook(options.look);
+    return true;
+}
+
+// The frames of `frames` to render: those --skip-existing leaves, and none for a run of the
+// whole-run files alone (--gltf-scene, --html), which renders no frame by itself.
+std::vector<int> framesToDo(const RenderOptions& options, const std::vector<int>& frames) {
+    for (const OutputFormat& format : outputFormats())
+        if (format.scope == OutputScope::EachFrame && options.writes(format.kind))
+            return framesToRender(options, frames);
+    return {};
+}
 
 // The status of a run stopped by a signal, after its line.
 int stopped(const char* when) {
     std::fprintf(stderr, "Error: stopped by a signal %s\n", when);
     return 128 + (stopSignal() ? stopSignal() : SIGTERM);
 }
+
+} // namespace
 
 int runBatch(RenderOptions options) {
     // A keys file not understood is the command line's problem, with its status.
@@ -105,27 +132,11 @@ int runBatch(RenderOptions options) {
     if (!checkOutputs(options, frames)) return 1;
 
     HeadlessScene scene;
-    if (!options.posePath.empty() && !scene.loadPose(options.posePath.c_str())) return 1;
-    for (const RenderOptions::Setting& setting : options.settings)
-        scene.setControl(setting.control, setting.value);
-    setShadeMode(options.style);
-    setDetailLevel(options.quality);
-    scene.keepStartValues();
-    if (options.keyed() &&
-        !scene.loadKeys(options.keys, options.interpolation, options.anglesAsStored))
-        return 1;
-    // A run without pictures makes no multisampled framebuffer.
-    if (asksFor(options, OutputSource::Picture)) scene.setLook(options.look);
-
+    if (!setUpScene(scene, options)) return 1;
     // What a killed earlier run of these names left, before the frames left to do are
     // counted.
     removeTemporaries(options, frames);
-    // A run of the whole-run files alone (--gltf-scene, --html) renders no frame by itself.
-    bool framesWritten = false;
-    for (const OutputFormat& format : outputFormats())
-        framesWritten |= format.scope == OutputScope::EachFrame && options.writes(format.kind);
-    const std::vector<int> todo =
-        framesWritten ? framesToRender(options, frames) : std::vector<int>();
+    const std::vector<int> todo = framesToDo(options, frames);
     const int workers = std::max(1, std::min<int>(options.jobs, int(todo.size())));
     if (!picturesFitInMemory(options, workers) || !prepareOutputs(options, todo)) return 1;
     int standardOutput = -1;
