@@ -135,7 +135,7 @@ void Supervisor::stopAll() {
         }
 }
 
-void Supervisor::messageLine(const std::string& line) {
+void Supervisor::messageLine(size_t index, const std::string& line) {
     if (line.rfind("Error: ", 0) != 0) {
         if (events_.notice) events_.notice(line);
         return;
@@ -143,6 +143,10 @@ void Supervisor::messageLine(const std::string& line) {
     if (!firstError_.empty()) return;
     firstError_ = line;
     if (events_.error) events_.error(line);
+    // The child that said it ends on its own, with its status: it is not asked to stop,
+    // only given the same time as the others.
+    Child& teller = children_[index];
+    if (!teller.reaped) teller.deadline = std::min(teller.deadline, secondsNow() + kStopGrace);
     stopAll();
 }
 
@@ -158,13 +162,13 @@ bool Supervisor::readPipe(size_t index, int pipe, bool reaped) {
     if (n <= 0) {
         closeFd(fd);
         if (pipe == kMessages)
-            takeLines(child.said, true, [&](const std::string& line) { messageLine(line); });
+            takeLines(child.said, true, [&](const std::string& line) { messageLine(index, line); });
         return false;
     }
     if (pipe == kResults && events_.results) events_.results(index, bytes, size_t(n));
     if (pipe == kMessages) {
         child.said.append(bytes, size_t(n));
-        takeLines(child.said, false, [&](const std::string& line) { messageLine(line); });
+        takeLines(child.said, false, [&](const std::string& line) { messageLine(index, line); });
     }
     if (pipe == kEnd) {
         child.outcome.finished = true;

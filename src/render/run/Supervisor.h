@@ -52,7 +52,8 @@ public:
         // Bytes of child `child`'s results, as they come.
         std::function<void(size_t child, const char* bytes, size_t size)> results;
         // The first line of any child's messages that begins with "Error: "; the supervisor
-        // then stops every child. Later errors (often the same problem again) are dropped.
+        // then stops every other child (the one that said it ends by itself). Later errors
+        // (often the same problem again) are dropped.
         std::function<void(const std::string& line)> error;
         // Every other line (a library's notice), to pass on as it is.
         std::function<void(const std::string& line)> notice;
@@ -102,7 +103,7 @@ private:
     void turn();
     bool readPipe(size_t index, int pipe, bool reaped);
     void reap(size_t index, double now);
-    void messageLine(const std::string& line);
+    void messageLine(size_t index, const std::string& line);
 
     Events events_;
     std::vector<Child> children_;

@@ -101,45 +101,51 @@ TEST(Supervisor, ResultsAndStatusesComeFromEachChild) {
 // A child that dies is told by its signal, with what it sent before; a child that throws
 // ends with one line.
 TEST(Supervisor, AChildThatDiesIsToldByItsSignal) {
-    const Heard heard = supervise({
-        [](ChildSide& side) {
-            sendAndEnd(side, "part", kChildDone);
-            raise(SIGKILL);
-            return kChildDone;
-        },
-        [](ChildSide&) -> int { throw std::runtime_error("no luck"); },
-    });
-    EXPECT_EQ(heard.results[0], "part");
-    EXPECT_FALSE(heard.ends[0].finished);
-    EXPECT_EQ(heard.ends[0].signal, SIGKILL);
-    EXPECT_FALSE(heard.ends[0].killed);
-    EXPECT_TRUE(heard.ends[1].finished);
-    EXPECT_EQ(heard.ends[1].status, kChildFailed);
-    EXPECT_EQ(heard.errors, std::vector<std::string>{"Error: a test child failed: no luck"});
+    const Heard died = supervise({[](ChildSide& side) {
+        sendAndEnd(side, "part", kChildDone);
+        raise(SIGKILL);
+        return kChildDone;
+    }});
+    EXPECT_EQ(died.results[0], "part");
+    EXPECT_FALSE(died.ends[0].finished);
+    EXPECT_EQ(died.ends[0].signal, SIGKILL);
+    EXPECT_FALSE(died.ends[0].killed);
+
+    const Heard threw = supervise({[](ChildSide&) -> int { throw std::runtime_error("no luck"); }});
+    EXPECT_TRUE(threw.ends[0].finished);
+    EXPECT_EQ(threw.ends[0].status, kChildFailed);
+    EXPECT_EQ(threw.errors, std::vector<std::string>{"Error: a test child failed: no luck"});
 }
 
 // The first error is kept and stops the others, which the supervisor asks to stop and then
 // kills if they do not: one that ignores SIGTERM is gone soon after the grace.
 TEST(Supervisor, TheFirstErrorStopsEveryChildWithinTheGrace) {
+    // The error comes once the second child ignores SIGTERM, whatever the machine's load.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const Heard heard = supervise({
         [](ChildSide&) -> int { sleepForever(); },
-        [](ChildSide&) -> int {
+        [&](ChildSide&) -> int {
             std::signal(SIGTERM, SIG_IGN);
+            (void)!write(ready[1], "!", 1);
             sleepForever();
         },
-        [](ChildSide&) {
-            usleep(100000);
+        [&](ChildSide&) {
+            char byte;
+            (void)!read(ready[0], &byte, 1);
             std::fprintf(stderr, "Error: the first\nError: the second\n");
             return kChildFailed;
         },
     });
+    close(ready[0]);
+    close(ready[1]);
     EXPECT_EQ(heard.errors, std::vector<std::string>{"Error: the first"});
     EXPECT_EQ(heard.ends[0].signal, SIGTERM);
     EXPECT_FALSE(heard.ends[0].killed);
     EXPECT_EQ(heard.ends[1].signal, SIGKILL);
     EXPECT_TRUE(heard.ends[1].killed);
     EXPECT_EQ(heard.ends[2].status, kChildFailed);
-    EXPECT_LT(heard.seconds, 0.1 + kStopGrace + 10);
+    EXPECT_LT(heard.seconds, kStopGrace + 10);
 }
 
 // A child whose work is done but that does not exit (the driver's teardown blocking) is
