@@ -160,8 +160,17 @@ FILES
     share/orvane-modeler/poses/
         Sample position files saved with the modeler, to give to --pose.
 
-    share/orvane-modeler/examples/walk/
+    share/doc/orvane-modeler/examples/walk/
         Four key poses of a walk and their keys file, to give to --keys.
+
+    share/doc/orvane-modeler/copyright
+        The licences: the MIT licence of the Orvane Modeler, and those of three.js and
+        CLI11, which are built into orvane-render.
+
+COPYRIGHT
+    Copyright 2026 the Orvane Modeler developers. orvane-render is free software under the
+    MIT licence: anyone may use, copy, change and pass it on, keeping the copyright notice
+    and the licence with it. It comes with no warranty.
 )";
     return manual.c_str();
 }

@@ -126,9 +126,9 @@ const std::vector<CommandOption>& commandOptions() {
          "black. The left, middle and right mouse buttons orbit, pan and move nearer as in the\n"
          "\"Model\" window, from where the camera is. With --animation or keys it plays at\n"
          "--fps frames a second, with play/pause and a time slider;\n"
-         "the address ending in #t=SECONDS opens it paused at that time. Needs a build made\n"
-         "with three.js and esbuild (scripts/setup.sh installs them); cannot be split with\n"
-         "--shard.",
+         "the address ending in #t=SECONDS opens it paused at that time. Its script holds\n"
+         "three.js, under the MIT licence, whose notice it carries. Refused by a build\n"
+         "configured with -DORVANE_WEB_PAGE=OFF; cannot be split with --shard.",
          output(OutputKind::Html)},
         {"--fps", "N", OptionValue::Last,
          "The frames a second of --gltf-scene and --html: frame k of the run is at k/N\n"
