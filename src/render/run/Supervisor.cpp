@@ -142,11 +142,11 @@ void Supervisor::messageLine(size_t index, const std::string& line) {
     }
     if (!firstError_.empty()) return;
     firstError_ = line;
-    if (events_.error) events_.error(line);
     // The child that said it ends on its own, with its status: it is not asked to stop,
-    // only given the same time as the others.
+    // only given the same time as the others (whoever hears the error may stop them too).
     Child& teller = children_[index];
     if (!teller.reaped) teller.deadline = std::min(teller.deadline, secondsNow() + kStopGrace);
+    if (events_.error) events_.error(line);
     stopAll();
 }
 

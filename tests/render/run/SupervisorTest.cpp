@@ -40,7 +40,12 @@ Heard supervise(const std::vector<Work>& works) {
     events.results = [&](size_t child, const char* bytes, size_t size) {
         heard.results[child].append(bytes, size);
     };
-    events.error = [&](const std::string& line) { heard.errors.push_back(line); };
+    Supervisor* supervisor = nullptr;
+    // As the run's owners do: an error stops every child they know of.
+    events.error = [&](const std::string& line) {
+        heard.errors.push_back(line);
+        supervisor->stopAll();
+    };
     events.notice = [&](const std::string& line) { heard.notices.push_back(line); };
     events.ended = [&](size_t child, const ChildEnd& end) {
         EXPECT_FALSE(heard.ended[child]) << "child " << child << " ended twice";
@@ -50,6 +55,7 @@ Heard supervise(const std::vector<Work>& works) {
     const auto start = std::chrono::steady_clock::now();
     {
         Supervisor children(events);
+        supervisor = &children;
         for (const Work& work : works)
             EXPECT_TRUE(children.start(work, {}, "a test child"));
         children.run();
