@@ -4,7 +4,7 @@
 #include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 #include "render/export/FloatText.h"
-#include "render/scene/FrameCapture.h"
+#include "render/mesh/FrameMesh.h"
 
 #include <algorithm>
 #include <cerrno>

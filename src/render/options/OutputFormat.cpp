@@ -52,20 +52,21 @@ const std::vector<OutputFormat>& outputFormats() {
     const OutputScope frame = OutputScope::EachFrame, run = OutputScope::WholeRun;
     static const std::vector<OutputFormat> formats = {
         {K::Bmp, "--bmp", "BMP", frame, OutputSource::Picture, true, nullptr, nullptr,
-         writeBmpOutput},
+         writeBmpOutput, false},
         {K::Png, "--png", "PNG", frame, OutputSource::Picture, false, nullptr, nullptr,
-         writePngOutput},
+         writePngOutput, false},
         {K::Ray, "--ray", "ray-tracer scene", frame, OutputSource::RayPass, false, nullptr, nullptr,
-         writeRayOutput},
+         writeRayOutput, false},
         {K::Gltf, "--gltf", "binary glTF", frame, OutputSource::Mesh, false, nullptr, nullptr,
-         writeGltfOutput},
+         writeGltfOutput, true},
         {K::Obj, "--obj", "Wavefront OBJ", frame, OutputSource::Mesh, false,
-         "the materials of --obj", mtlPathFor, writeObjOutput},
+         "the materials of --obj", mtlPathFor, writeObjOutput, true},
         {K::Position, "--pos", "position file", frame, OutputSource::Pose, false, nullptr, nullptr,
-         writePositionOutput},
+         writePositionOutput, false},
         {K::GltfScene, "--gltf-scene", "binary glTF scene", run, OutputSource::Scene, false,
-         nullptr, nullptr, nullptr},
-        {K::Html, "--html", "web page", run, OutputSource::Scene, false, nullptr, nullptr, nullptr},
+         nullptr, nullptr, nullptr, false},
+        {K::Html, "--html", "web page", run, OutputSource::Scene, false, nullptr, nullptr, nullptr,
+         false},
     };
     return formats;
 }

@@ -59,6 +59,9 @@ struct OutputFormat {
     // left in a stream's flag is reported when the file is put in place. Null for the
     // whole-run files, which the run writes from its scene.
     bool (*write)(const FrameContent& frame, const OutputStreams& files);
+    // Whether the bytes hold the file's name (a mesh's title): otherwise two frames of the
+    // same content give the same bytes under any names.
+    bool namesItself;
 };
 
 // Every output, those of each frame in the order in which a frame writes them, then the

@@ -1,7 +1,7 @@
 #pragma once
 
-// Room scene/: drawing offscreen (context, multisampling, the scene, the captured mesh).
-// Includes keys/ and the modeler.
+// Room scene/: drawing offscreen (context, multisampling, the scene, the recorded triangles).
+// Includes keys/, mesh/ and the modeler.
 
 #include "app/Controls.h"
 #include "app/ModelerWindow.h"
@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class CornerSink;
 class CreatureView;
+class FrameCapture;
 class MultisampledFramebuffer;
 struct FrameMesh;
 
@@ -81,6 +83,11 @@ public:
     // current GL context. The picture in the context is cleared. False after a line on
     // stderr.
     bool captureMesh(int width, int height, FrameMesh& mesh);
+    // The same triangles, unwelded, handed to `sink` by `capture` (which may serve many
+    // frames): `camera` holds the viewing transformation they are recorded through before the
+    // sink starts.
+    bool recordTriangles(int width, int height, FrameCapture& capture, CornerSink& sink,
+                         double camera[16]);
 
     CreatureView& view() { return *view_; }
 
