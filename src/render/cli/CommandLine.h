@@ -1,7 +1,8 @@
 #pragma once
 
-// Room cli/: the command line, parsed into RenderOptions and checked; the help, version and
-// manual. Includes options/, web/ and below; main() joins it to run/.
+// Room cli/: the command line, from one table of options (OptionTable.h) parsed into
+// RenderOptions and checked; the help, version and manual. Includes options/, web/ and
+// below; main() joins it to run/.
 
 #include "render/options/RenderOptions.h"
 

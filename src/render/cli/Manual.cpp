@@ -1,10 +1,29 @@
 #include "render/cli/Manual.h"
 
+#include "render/cli/OptionTable.h"
+
 #include <sstream>
 #include <vector>
 
+namespace {
+// The entries of the options, from their table: the name and value's form indented by 4,
+// the text by 8, an empty line after each.
+std::string optionsText() {
+    std::string text;
+    for (const CommandOption& option : commandOptions()) {
+        text += std::string("    ") + option.name + (option.value ? " " : "") +
+                (option.value ? option.value : "") + "\n";
+        std::istringstream help(option.help);
+        for (std::string line; std::getline(help, line);)
+            text += "        " + line + "\n";
+        text += "\n";
+    }
+    return text;
+}
+} // namespace
+
 const char* renderManual() {
-    return R"(NAME
+    static const std::string manual = R"(NAME
     orvane-render - draw the Orvane Modeler's creature without a window
 
 SYNOPSIS
@@ -47,181 +66,7 @@ DESCRIPTION
     files, never a device or a pipe.
 
 OPTIONS
-    --pose FILE.pos
-        Take the camera and the control values from a position file, read by the rules of
-        the modeler's "Open Position File".
-
-    --size WxH
-        The picture's width and height in pixels, from 1 to 16384 each (default 340x296,
-        the "Model" window's view). The ray-tracer scene does not depend on it.
-
-    --style normal|flat|wireframe
-        The drawing style, as the View menu's "Normal", "Flat Shaded" and "Wireframe"
-        (default normal).
-
-    --quality high|medium|low|poor
-        The tessellation of curved shapes, as the View menu's "High Quality" to "Poor
-        Quality" (default medium).
-
-    --set NAME=VALUE
-        Set one control, named as the modeler's control list shows it, after the pose
-        file. May be given many times; the last one for a control wins. The value is taken
-        as given, as from a position file. An unknown name is refused with the list of the
-        names.
-
-    --camera ELEVATION,AZIMUTH,DOLLY[,X,Y,Z]
-        Set the camera over the pose file's: the eye's elevation above the look-at point
-        and its turn about the vertical through it, in degrees; the dolly, the eye's
-        distance in model units, negative as a position file holds it (a positive one looks
-        the other way); and the look-at point X,Y,Z in model units, which otherwise stays
-        the pose's. The start-up camera is 11.459,180,-20,0,0,0.
-
-    --fit
-        Keep the camera's direction and move its dolly and look-at point so that the whole
-        creature lies in the picture, at least 5 % of the picture's smaller side inside
-        every edge, and reaches that margin across the picture's width or its height. With
-        --animation one camera frames all the frames of the sequence (the whole range,
-        whatever the shard), so that the view holds still; the frames are first measured by
-        as many processes as --jobs gives.
-
-    --samples 1|2|4|8|16
-        Smooth the picture's edges with that many samples a pixel (default 1: the modeler's
-        very pixels). Where OpenGL offers fewer (the software renderer has 4, and gives 4
-        for 2), the frame is drawn at twice the width and height and each 2x2 block of
-        pixels averaged, which needs the doubled size to be within 16384 pixels a side.
-
-    --background R,G,B|#RRGGBB|transparent
-        The colour where nothing is drawn (default black, as in the modeler): red, green and
-        blue as whole numbers from 0 to 255, such as 30,30,40; in hex, with or without the
-        "#", such as "#1e1e28" or "#123"; or black or white. Quote a value that begins with
-        "#": a shell takes it for the start of a comment. transparent makes the PNG file
-        RGBA: alpha 0 where nothing is drawn, 255 on the creature and between at the edges
-        that --samples smooths, with the colour not multiplied by alpha. A BMP file has no
-        alpha: --bmp with transparent is refused.
-
-    --bmp OUT.bmp
-        Write the picture as a 24-bit BMP file, as "Save Bitmap File" does.
-
-    --png OUT.png
-        Write the picture as a PNG file, 8 bits for each of red, green and blue (and alpha,
-        with a transparent --background).
-
-    --png-level 0-9
-        How hard the PNG files are packed (zlib's level; default 1): 0 stores the pixels as
-        they are, 1 to 3 are fast, with each row filtered by the one above it, 4 to 9 take
-        longer for smaller files. The pixels are the same at every level.
-
-    --ray OUT.ray
-        Write the scene in the ray tracer's format, as "Save Raytracer File" does.
-
-    --gltf OUT.glb
-        Write the frame's mesh as binary glTF 2.0, for 3D suites, game engines and web
-        viewers: every triangle the "Model" window draws at the chosen quality, in the
-        creature's own frame (without the camera), one model unit to the metre, +y up,
-        with the normals the window lights it by and one material of each diffuse colour.
-        The scene and its node are named after the file. See docs/formats.md.
-
-    --obj OUT.obj
-        Write the same mesh as Wavefront OBJ text, with its materials in OUT.mtl beside it.
-
-    --gltf-scene OUT.glb
-        Write the whole run as one binary glTF 2.0 scene: the creature as a tree of named
-        parts (chest, neck, head, legs, wings, tail and their pieces) that follows its
-        drawing, each distinct shape stored once, with the materials of --gltf; a
-        perspective camera named "camera" that looks from each frame's eye as the frame
-        does (keyed, --camera or --fit), and the window's two lights, "light 0" and
-        "light 1", as KHR_lights_punctual directional lights. With --animation or keys,
-        one animation named after the file moves the parts and the camera, one sample per
-        frame at --fps frames a second; evaluated at a frame's time the scene shows the
-        very triangles --gltf writes for that frame, through that frame's camera. Cannot be
-        split with --shard.
-
-    --html OUT.html
-        Write one self-contained web page that shows the same scene in a browser, with
-        nothing to fetch: the run's camera, frame by frame, its picture size and lights on
-        black. The left, middle and right mouse buttons orbit, pan and move nearer as in the
-        "Model" window, from where the camera is. With --animation or keys it plays at
-        --fps frames a second, with play/pause and a time slider;
-        the address ending in #t=SECONDS opens it paused at that time. Its script holds
-        three.js, under the MIT licence, whose notice it carries. Refused by a build
-        configured with -DORVANE_WEB_PAGE=OFF; cannot be split with --shard.
-
-    --fps N
-        The frames a second of --gltf-scene and --html: frame k of the run is at k/N
-        seconds there (default 40, the modeler's Animate rate). A number above 0 and up to
-        1000; 24, 25, 29.97 and 30 suit video. The pictures are the same whatever it is.
-
-    --pos OUT.pos
-        Write the frame's camera and control values as a position file, as "Save Position
-        File" does: the modeler's "Open Position File" gives that frame back. It holds the
-        values the frame is posed with, before the drawing lets a non-zero "Animation" set
-        the 19 controls of its flap.
-
-    --key FRAME=FILE.pos
-        A key pose: on frame FRAME, a whole number from 0 to 1000000, the camera and the
-        controls of a position file saved by the modeler, read by the rules of "Open Position
-        File". The controls the file does not set keep the values the run starts with (after
-        --pose and --set). May be given many times, one key for each frame. With keys, the run renders
-        every frame from the first key to the last, or the frames --animation names, and
-        every output name gets the frame's index in the run, as with --animation.
-
-    --keys FILE
-        Take keys from a text file, one a line: the frame, blanks, and the position file's
-        path, relative to the keys file's folder unless it begins with "/". Blank lines
-        and lines that begin with "#" are left out. It adds to the keys of --key.
-
-    --interpolation smooth|linear|step
-        How the frames between two keys get their camera numbers and control values
-        (default smooth). smooth: a monotone cubic through the keys, which eases in and out
-        of each key where the motion turns and never goes beyond the values of the two keys
-        around a frame; keys in a straight line give the same frames as linear. linear:
-        evenly from each key to the next. step: each key's values hold until the next key.
-        "Dodecahedron 0n/Off" and "Fire 0n/Off" always step. The camera's elevation,
-        azimuth and twist go round the shorter way from each key to the next, as the view
-        shows them: an elevation stored as 6.149852 (2 pi - 0.133, just below the horizon,
-        as the modeler stores negative elevations) after one of 0.37 passes the horizon, not
-        the creature's underside. Each key's own frame keeps its values as stored. Frames
-        before the first key show the first, frames after the last key the last. --set
-        holds its control at its value on every frame.
-
-    --angles-as-stored
-        In-between the camera's elevation, azimuth and twist as their keys store them,
-        the long way round where the numbers say so: keys of azimuth 0 and 6.283185 make a
-        whole turn round the creature instead of standing still.
-
-    --animation FROM:TO[:STEP]
-        Render one frame for each "Animation" value from FROM to TO, whole numbers from 0 to
-        200, in steps of STEP (default 1, or -1 when TO is below FROM). The pose follows
-        the value as it does when the modeler's slider moves; at 0 the controls keep their
-        values. Every output name gets the frame's index, counted from 0: fly.png becomes
-        fly-0000.png, fly-0001.png and so on. With keys, FROM and TO are frames of the keys,
-        from 0 on; "Animation" then takes the keys' values like any control.
-
-    --shard K/N
-        Render only the frames whose index leaves the remainder K when divided by N, so
-        that N runs, on one machine or on many, share one sequence. The files keep their
-        index in the whole sequence.
-
-    --jobs N
-        Render the frames in N worker processes at once, from 1 to 256 (default 1). The
-        files are the same as with one.
-
-    --skip-existing
-        Render only the frames of which some output file is missing, as after a run that
-        was stopped or died part-way; the files that are there are kept as they are. Hidden
-        temporary files that a killed run left beside the outputs are removed in any case.
-
-    --quiet
-        Show no progress. Without it, a run of several frames shows on standard error, when
-        that is a terminal, how many frames are done, how fast, and the time left.
-
-    -h, --help
-        Show this text.
-
-    --version
-        Show the version.
-
-EXAMPLES
+)" + optionsText() + R"(EXAMPLES
     A bigger picture of a saved pose:
 
         orvane-render --pose dance.pos --size 1920x1080 --png dance.png
@@ -294,6 +139,15 @@ EXIT STATUS
         The command line or a keys file was not understood: the line on standard error says
         why.
 
+    129, 130, 143
+        Stopped by a signal: SIGHUP (129), SIGINT (130, Ctrl-C) or SIGTERM (143), 128 and the
+        signal's number. Every phase stops within a second: the frames being written are
+        finished or dropped, the fit and the scene are given up, and no file is left
+        half-made; a line on standard error says how far the run went. The files already
+        written stay; --skip-existing renders the rest.
+
+    The worker processes end with the run, even when it is killed outright (kill -9).
+
 FILES
     Under the prefix the programs were installed to: /usr for the Debian package,
     ~/.local or /usr/local for cmake --install.
@@ -318,6 +172,7 @@ COPYRIGHT
     MIT licence: anyone may use, copy, change and pass it on, keeping the copyright notice
     and the licence with it. It comes with no warranty.
 )";
+    return manual.c_str();
 }
 
 namespace {

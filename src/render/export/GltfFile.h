@@ -1,7 +1,7 @@
 #pragma once
 
-// Room export/: the mesh and scene files (glTF, OBJ, the scene graph, the animated scene).
-// Includes scene/, keys/ and the modeler.
+// Room export/: the mesh and scene files (glTF, OBJ and its float text, the scene graph, the
+// animated scene). Includes scene/, keys/ and the modeler.
 
 #include <cstdio>
 #include <string>

@@ -48,38 +48,62 @@ bool writeObjOutput(const FrameContent& frame, const OutputStreams& files) {
 } // namespace
 
 const std::vector<OutputFormat>& outputFormats() {
+    using K = OutputKind;
+    const OutputScope frame = OutputScope::EachFrame, run = OutputScope::WholeRun;
     static const std::vector<OutputFormat> formats = {
-        {"--bmp", "BMP", &RenderOptions::bmpPath, OutputSource::Picture, nullptr, nullptr,
+        {K::Bmp, "--bmp", "BMP", frame, OutputSource::Picture, true, nullptr, nullptr,
          writeBmpOutput, false},
-        {"--png", "PNG", &RenderOptions::pngPath, OutputSource::Picture, nullptr, nullptr,
+        {K::Png, "--png", "PNG", frame, OutputSource::Picture, false, nullptr, nullptr,
          writePngOutput, false},
-        {"--ray", "ray-tracer scene", &RenderOptions::rayPath, OutputSource::RayPass, nullptr,
-         nullptr, writeRayOutput, false},
-        {"--gltf", "binary glTF", &RenderOptions::gltfPath, OutputSource::Mesh, nullptr, nullptr,
+        {K::Ray, "--ray", "ray-tracer scene", frame, OutputSource::RayPass, false, nullptr, nullptr,
+         writeRayOutput, false},
+        {K::Gltf, "--gltf", "binary glTF", frame, OutputSource::Mesh, false, nullptr, nullptr,
          writeGltfOutput, true},
-        {"--obj", "Wavefront OBJ", &RenderOptions::objPath, OutputSource::Mesh,
+        {K::Obj, "--obj", "Wavefront OBJ", frame, OutputSource::Mesh, false,
          "the materials of --obj", mtlPathFor, writeObjOutput, true},
-        {"--pos", "position file", &RenderOptions::positionPath, OutputSource::Pose, nullptr,
-         nullptr, writePositionOutput, false},
+        {K::Position, "--pos", "position file", frame, OutputSource::Pose, false, nullptr, nullptr,
+         writePositionOutput, false},
+        {K::GltfScene, "--gltf-scene", "binary glTF scene", run, OutputSource::Scene, false,
+         nullptr, nullptr, nullptr, false},
+        {K::Html, "--html", "web page", run, OutputSource::Scene, false, nullptr, nullptr, nullptr,
+         false},
     };
     return formats;
 }
 
-bool asksFor(const RenderOptions& options, OutputSource source) {
+const OutputFormat& outputFormat(OutputKind kind) {
     for (const OutputFormat& format : outputFormats())
-        if (format.source == source && !(options.*format.path).empty()) return true;
+        if (format.kind == kind) return format;
+    return outputFormats().front(); // every kind has its row
+}
+
+std::string outputOptionsText(const std::function<bool(const OutputFormat&)>& which) {
+    std::vector<const char*> options;
+    for (const OutputFormat& format : outputFormats())
+        if (which(format)) options.push_back(format.option);
+    std::string text;
+    for (size_t i = 0; i < options.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == options.size() ? " or " : ", ") + options[i];
+    return text;
+}
+
+bool asksFor(const RenderOptions& options, OutputSource source) {
+    for (const RenderOptions::Request& request : options.requests)
+        if (outputFormat(request.kind).source == source) return true;
     return false;
 }
 
 std::vector<RenderOptions::Output> requestedOutputs(const RenderOptions& options) {
     std::vector<RenderOptions::Output> named;
     for (const OutputFormat& format : outputFormats())
-        if (!(options.*format.path).empty()) named.push_back({format.option, options.*format.path});
+        if (format.scope == OutputScope::EachFrame && options.writes(format.kind))
+            named.push_back({format.option, options.pathOf(format.kind)});
     for (const OutputFormat& format : outputFormats())
-        if (format.companionPath && !(options.*format.path).empty())
-            named.push_back({format.companionOption, format.companionPath(options.*format.path)});
-    if (!options.gltfScenePath.empty())
-        named.push_back({"--gltf-scene", options.gltfScenePath, true});
-    if (!options.htmlPath.empty()) named.push_back({"--html", options.htmlPath, true});
+        if (format.companionPath && options.writes(format.kind))
+            named.push_back(
+                {format.companionOption, format.companionPath(options.pathOf(format.kind))});
+    for (const OutputFormat& format : outputFormats())
+        if (format.scope == OutputScope::WholeRun && options.writes(format.kind))
+            named.push_back({format.option, options.pathOf(format.kind), true});
     return named;
 }

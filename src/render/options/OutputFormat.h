@@ -3,6 +3,7 @@
 #include "render/options/RenderOptions.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,12 @@ enum class OutputSource {
     RayPass, // a drawing pass with the ray file open
     Mesh,    // the frame's triangles, captured
     Pose,    // the frame's camera and controls, before any drawing changes the flap's
+    Scene,   // the node tree of every frame of the run, recorded apart after the frames
 };
+
+// How often an output is written: a file for each frame (numbered in a sequence), or one
+// file for the whole run.
+enum class OutputScope { EachFrame, WholeRun };
 
 // What one frame gives its outputs.
 struct FrameContent {
@@ -37,26 +43,34 @@ struct OutputStreams {
     std::string companionName; // its name
 };
 
-// One kind of file the renderer writes: a new one is one entry of outputFormats(), with a
-// path in RenderOptions.
+// One kind of file the renderer writes: a new one is one row of outputFormats(), with a kind
+// in OutputKind.
 struct OutputFormat {
-    const char* option;               // "--png"
-    const char* format;               // "PNG", for messages
-    std::string RenderOptions::*path; // empty when not asked for
+    OutputKind kind;
+    const char* option; // "--png"
+    const char* format; // "PNG", for messages
+    OutputScope scope;
     OutputSource source;
+    bool opaqueOnly; // a picture that cannot hold a transparent background
     // A second file that the output's own names, beside it (an OBJ's materials), or nulls.
     const char* companionOption;                           // "the materials of --obj"
     std::string (*companionPath)(const std::string& path); // its name
     // Writes the frame into the open files; false after a line on stderr, and a write error
-    // left in a stream's flag is reported when the file is put in place.
+    // left in a stream's flag is reported when the file is put in place. Null for the
+    // whole-run files, which the run writes from its scene.
     bool (*write)(const FrameContent& frame, const OutputStreams& files);
     // Whether the bytes hold the file's name (a mesh's title): otherwise two frames of the
     // same content give the same bytes under any names.
     bool namesItself;
 };
 
-// Every output, in the order in which a frame writes them.
+// Every output, those of each frame in the order in which a frame writes them, then the
+// whole-run files.
 const std::vector<OutputFormat>& outputFormats();
+const OutputFormat& outputFormat(OutputKind kind);
+
+// The options of the table, "--a, --b or --c", for messages that list them.
+std::string outputOptionsText(const std::function<bool(const OutputFormat&)>& which);
 
 // Whether the options ask for an output made from `source`.
 bool asksFor(const RenderOptions& options, OutputSource source);

@@ -13,6 +13,13 @@ std::pair<int, int> keyFrameRange(const std::vector<KeySource>& keys) {
 }
 } // namespace
 
+const std::string& RenderOptions::pathOf(OutputKind kind) const {
+    static const std::string none;
+    for (const Request& request : requests)
+        if (request.kind == kind) return request.path;
+    return none;
+}
+
 int RenderOptions::frameCount() const {
     if (animated) return (animationTo - animationFrom) / animationStep + 1;
     if (!keyed()) return 1;

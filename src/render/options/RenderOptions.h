@@ -12,6 +12,18 @@
 #include <string>
 #include <vector>
 
+// Each kind of file the renderer writes; outputFormats() (OutputFormat.h) has a row for each.
+enum class OutputKind {
+    Bmp,
+    Png,
+    Ray,
+    Gltf,      // binary glTF of the frame's mesh
+    Obj,       // OBJ of the frame's mesh, with its MTL beside it
+    Position,  // --pos: the frame's camera and controls as a position file
+    GltfScene, // binary glTF of the run's node tree, animated over its frames
+    Html,      // a web page that shows that scene
+};
+
 // Frames a second of a scene's animation unless --fps says otherwise: the modeler's
 // animation timer, every 25 ms.
 const double kSceneFramesPerSecond = 40;
@@ -30,14 +42,13 @@ struct RenderOptions {
     ShadeMode style = Smooth;      // "Normal"
     DetailLevel quality = Medium;  // "Medium Quality"
     std::vector<Setting> settings; // --set, in the order given, applied after the pose file
-    std::string bmpPath;           // each empty when not asked for
-    std::string pngPath;
-    std::string rayPath;
-    std::string gltfPath;      // binary glTF of the frame's mesh
-    std::string objPath;       // OBJ of the frame's mesh, with its MTL beside it
-    std::string positionPath;  // --pos: the frame's camera and controls as a position file
-    std::string gltfScenePath; // binary glTF of the run's node tree, animated over its frames
-    std::string htmlPath;      // a web page that shows that scene
+    // The files asked for, a kind and its name, one of each kind at most, in the order of
+    // the table of outputs (outputFormats()).
+    struct Request {
+        OutputKind kind;
+        std::string path; // "-": the standard output
+    };
+    std::vector<Request> requests;
     // Key poses: those of --key, then the lines of the --keys file; no two on one frame.
     std::vector<KeySource> keys;
     std::string keysPath; // --keys
@@ -66,9 +77,14 @@ struct RenderOptions {
     PictureLook look;             // --samples (1, 2, 4, 8 or 16) and --background
     double framesPerSecond = kSceneFramesPerSecond; // --fps: the scene's and the page's rate
 
+    // The name given for an output of this kind; empty when it is not asked for.
+    const std::string& pathOf(OutputKind kind) const;
+    bool writes(OutputKind kind) const { return !pathOf(kind).empty(); }
+
     int frameCount() const;                 // 1 without --animation or keys
     double animationValue(int frame) const; // the "Animation" value of frame index `frame`
-    bool keyed() const { return !keys.empty(); }
+    // Keys given: --key, or a --keys file, which the run reads into `keys` before it begins.
+    bool keyed() const { return !keys.empty() || !keysPath.empty(); }
     bool numbered() const { return animated || keyed(); } // a file of each name for each frame
     // With keys, the keys' frame that frame index `frame` shows: from the first key on, or
     // as --animation counts.

@@ -232,7 +232,7 @@ FrameWriter::FrameWriter(HeadlessScene& scene, const RenderOptions& options,
     // Only bytes that do not hold their names can be written again, and only a mesh can be
     // written again under another name.
     for (const OutputFormat& format : outputFormats())
-        if (!(options.*format.path).empty() &&
+        if (options.writes(format.kind) &&
             (format.namesItself ? format.source != OutputSource::Mesh : !!format.companionPath))
             twinsOff_ = true;
 }
@@ -267,8 +267,8 @@ bool FrameWriter::write(int frame, const StandardOutputSink& toStandardOutput) {
     std::vector<const OutputFormat*> formats;
     std::vector<std::string> names;
     for (const OutputFormat& format : outputFormats()) {
-        const std::string& path = options_.*format.path;
-        if (path.empty()) continue;
+        const std::string& path = options_.pathOf(format.kind);
+        if (path.empty() || format.scope != OutputScope::EachFrame) continue;
         outputs.emplace_back(new OpenOutput());
         formats.push_back(&format);
         names.push_back(outputFileName(options_, path, frame));

@@ -6,7 +6,8 @@
 #include "render/run/FramePose.h"
 #include "render/run/FrameWriter.h"
 #include "render/run/Signals.h"
-#include "render/run/WorkerPool.h"
+#include "render/run/StandardOutput.h"
+#include "render/run/Supervisor.h"
 #include "render/scene/FrameCapture.h"
 #include "render/scene/HeadlessScene.h"
 #include "render/scene/OffscreenContext.h"
@@ -24,10 +25,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 const double kMargin = 0.05; // of the picture's smaller side, inside each edge
@@ -249,6 +246,7 @@ struct Extent {
         return text + "\n";
     }
     bool read(const std::string& text) {
+        if (text.rfind("extent ", 0) != 0) return false;
         const char* at = text.c_str() + 6;
         char* end = nullptr;
         auto number = [&](double& value) {
@@ -368,17 +366,10 @@ private:
     std::unique_ptr<EyeToModel> toModel_;
 };
 
-// In a child: measures frames[w], frames[w + workers], ... and prints the extent line on
-// stderr, which goes to the parent; exits 0, or 1 after an error line.
-[[noreturn]] void measureFrames(HeadlessScene& scene, const RenderOptions& options,
-                                const std::vector<int>& frames, size_t w, size_t workers, int out) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, SIG_DFL);
-    dup2(out, STDERR_FILENO);
-    close(out);
-    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(kCaptureSide, kCaptureSide);
-    if (!gl) _exit(1);
-
+// In a child, in its context: measures frames[w], frames[w + workers], ... and sends the
+// extent's line on its results.
+int measureFrames(HeadlessScene& scene, const RenderOptions& options,
+                  const std::vector<int>& frames, size_t w, size_t workers, ChildSide& side) {
     // The view's own matrices for the picture: the axes from the viewing transformation,
     // the angles and the depth range from the projection.
     Extent extent;
@@ -404,13 +395,24 @@ private:
     for (size_t i = w; i < frames.size(); i += workers) {
         poseFrame(scene, options, frames[i]); // recorded through a camera of its own
         record.next();
-        if (!scene.recordTriangles(kCaptureSide, kCaptureSide, capture, record, camera)) _exit(1);
+        if (!scene.recordTriangles(kCaptureSide, kCaptureSide, capture, record, camera))
+            return kChildFailed;
         extent.keepCorners();
     }
     const std::string line = extent.line();
-    std::fputs(line.c_str(), stderr);
-    std::fflush(nullptr);
-    _exit(0);
+    return writeToDescriptor(side.results(), line.data(), line.size()) ? kChildDone : kChildFailed;
+}
+
+// A measuring child: its end is told before its context's teardown, which may block.
+int measureInContext(HeadlessScene& scene, const RenderOptions& options,
+                     const std::vector<int>& frames, size_t w, size_t workers, ChildSide& side) {
+    // Nothing to keep half-done: a stop ends it at once.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(kCaptureSide, kCaptureSide);
+    const int status = gl ? measureFrames(scene, options, frames, w, workers, side) : kChildFailed;
+    side.finish(status);
+    return status;
 }
 
 // Runs the measuring children and combines what they find; false after a line on stderr
@@ -425,97 +427,51 @@ bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) 
     for (size_t i = 0; i < all.size(); ++i)
         if (first[i] == i) frames.push_back(all[i]);
     const int workers = std::max(1, std::min(options.jobs, int(frames.size())));
-    std::fflush(nullptr);
-    std::vector<pid_t> children;
-    std::vector<pollfd> watched;
-    bool failed = false;
-    for (int w = 0; w < workers && !failed; ++w) {
-        int channel[2];
-        if (pipe(channel) != 0) {
-            std::perror("Error: couldn't start a process to fit the camera");
-            failed = true;
-            break;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(channel[0]);
-            for (const pollfd& other : watched)
-                close(other.fd);
-            measureFrames(scene, options, frames, size_t(w), size_t(workers), channel[1]);
-        }
-        close(channel[1]);
-        if (child < 0) {
-            close(channel[0]);
-            std::perror("Error: couldn't start a process to fit the camera");
-            failed = true;
-            break;
-        }
-        children.push_back(child);
-        watched.push_back({channel[0], POLLIN, 0});
-    }
 
-    // Each child's lines: its extent, its problem (the first one of all is shown) or a
-    // library's notice, passed on.
-    std::vector<std::string> said(watched.size());
-    bool reported = failed;
+    std::vector<std::string> sent(static_cast<size_t>(workers));
+    bool reported = false;
+    Supervisor::Events events;
+    events.results = [&](size_t child, const char* bytes, size_t size) {
+        sent[child].append(bytes, size);
+    };
+    events.error = [&](const std::string& line) {
+        reported = true;
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    events.notice = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     int extents = 0;
-    const auto line = [&](const std::string& text) {
+    events.ended = [&](size_t child, const ChildEnd& end) {
         Extent part;
-        if (text.rfind("extent ", 0) == 0 && part.read(text)) {
+        if (end.finished && end.status == kChildDone && part.read(sent[child])) {
             if (extents++ == 0)
                 total = part;
             else
                 total.add(part);
-        } else if (text.rfind("Error: ", 0) != 0) {
-            std::fprintf(stderr, "%s\n", text.c_str());
-        } else if (!reported) {
-            reported = true;
-            std::fprintf(stderr, "%s\n", text.c_str());
-        }
-    };
-    bool stopping = false;
-    for (size_t open = watched.size(); open > 0;) {
-        if ((stopSignal() || reported) && !stopping) {
-            stopping = true;
-            for (const pid_t child : children)
-                kill(child, SIGTERM);
-        }
-        if (poll(watched.data(), watched.size(), -1) < 0) {
-            if (errno != EINTR) break;
-            continue;
-        }
-        for (size_t i = 0; i < watched.size(); ++i) {
-            if (watched[i].fd < 0 || watched[i].revents == 0) continue;
-            char bytes[512];
-            const ssize_t n = read(watched[i].fd, bytes, sizeof bytes);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                close(watched[i].fd);
-                watched[i].fd = -1;
-                --open;
-                takeLines(said[i], true, line);
-                continue;
-            }
-            said[i].append(bytes, size_t(n));
-            takeLines(said[i], false, line);
-        }
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFSIGNALED(status) && !stopping) {
+        } else if (end.signal && !end.killed && !reported && !stopSignal()) {
             reported = true;
             std::fprintf(stderr, "Error: a process fitting the camera ended by signal %d\n",
-                         WTERMSIG(status));
+                         end.signal);
         }
-    }
+    };
+    Supervisor children(events);
+    for (int w = 0; w < workers; ++w)
+        if (!children.start(
+                [&](ChildSide& side) {
+                    return measureInContext(scene, options, frames, size_t(w), size_t(workers),
+                                            side);
+                },
+                {}, "a process to fit the camera")) {
+            reported = true;
+            children.stopAll();
+            break;
+        }
+    children.run();
     if (stopSignal()) return false;
     if (!reported && extents < workers) {
         std::fprintf(stderr, "Error: the processes fitting the camera ended without a result\n");
         reported = true;
     }
-    return !reported && !failed;
+    return !reported;
 }
 } // namespace
 

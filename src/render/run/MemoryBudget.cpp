@@ -3,6 +3,7 @@
 #include "render/options/OutputFormat.h"
 #include "render/options/RenderOptions.h"
 #include "render/run/FrameNames.h"
+#include "render/scene/MultisampledFramebuffer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,15 +92,15 @@ std::uint64_t pictureMemory(const RenderOptions& options) {
     const std::uint64_t pixels = std::uint64_t(options.width) * std::uint64_t(options.height);
     std::uint64_t bytes = pixels * (4 + 4 + 4); // colour, depth, read back
     // Smoothed edges: the frame drawn into multisampled buffers (of at most 4 samples, at
-    // twice the width and height for 8 and 16), then into the single-sampled ones that
-    // average it down.
+    // twice the width and height for 8 and 16 where the driver gives 4), then into the
+    // single-sampled ones that average it down.
     const int samples = options.look.samples;
     if (samples > 1) {
-        const std::uint64_t scale = samples > 4 ? 2 : 1;
+        const std::uint64_t scale = planSamples(samples, kSoftwareMostSamples).scale;
         bytes += pixels * scale * scale * (4 * (4 + 4) + 2 * (4 + 4));
     }
     for (const OutputFormat& format : outputFormats()) {
-        const std::string& path = options.*format.path;
+        const std::string& path = options.pathOf(format.kind);
         if (format.source != OutputSource::Picture || path.empty()) continue;
         // The encoder's row pointers and a few rows of its own, and the file itself where
         // it is held until written (an encoded picture is at most about its raw size).

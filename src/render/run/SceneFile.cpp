@@ -11,6 +11,7 @@
 #include "render/export/SceneGraph.h"
 #include "render/options/RenderOptions.h"
 #include "render/run/FrameWriter.h"
+#include "render/run/Signals.h"
 #include "render/run/StandardOutput.h"
 #include "render/scene/FrameCapture.h"
 #include "render/scene/HeadlessScene.h"
@@ -104,6 +105,7 @@ namespace {
 bool putFile(const std::string& path, const std::string& bytes, int standardOutput) {
     if (path != kStandardOutputName) return saveFileBytes(path.c_str(), bytes);
     if (writeToDescriptor(standardOutput, bytes.data(), bytes.size())) return true;
+    if (stopSignal()) return false; // stopped while the reader did not read
     std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
     return false;
 }
@@ -114,13 +116,12 @@ std::string titleOf(const std::string& path) {
 }
 } // namespace
 
-bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput) {
-    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
-    // Nothing of the scene depends on the picture's size, and nothing is drawn into it: a
-    // small surface does (a run of large pictures would otherwise hold one more of them).
-    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(16, 16);
-    if (!gl) return false;
-    if (!scene.startContext(gl->width(), gl->height())) return false;
+bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
+                     const OffscreenContext& context, int standardOutput) {
+    const std::string& scenePath = options.pathOf(OutputKind::GltfScene);
+    const std::string& htmlPath = options.pathOf(OutputKind::Html);
+    if (scenePath.empty() && htmlPath.empty()) return true;
+    if (!scene.startContext(context.width(), context.height())) return false;
 
     SceneCatalogue catalogue;
     SceneTimeline timeline;
@@ -130,15 +131,16 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     HtmlView view; // the page opens as the first frame looks
     const ModelerApplication* app = ModelerApplication::Get();
     for (int frame = 0; frame < options.frameCount(); ++frame) {
+        if (stopSignal()) return false; // a long sequence stops between its frames
         poseFrame(scene, options, frame);
-        if (!options.htmlPath.empty()) {
+        if (!htmlPath.empty()) {
             view.frameControls.emplace_back();
             for (int i = 0; i < app->ControlCount(); ++i)
                 view.frameControls.back().push_back(app->ReadControl(i));
             view.frameCameras.push_back({orbit.elevation, orbit.azimuth, orbit.dolly, orbit.twist,
                                          orbit.lookAt.x, orbit.lookAt.y, orbit.lookAt.z});
         }
-        recordSceneFrame([&] { scene.view().drawFrame(gl->width(), gl->height(), false); },
+        recordSceneFrame([&] { scene.view().drawFrame(context.width(), context.height(), false); },
                          catalogue, timeline);
         orbit.updateEye();
         camera.eyes.push_back({{orbit.position.x, orbit.position.y, orbit.position.z},
@@ -155,19 +157,17 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
         }
     }
     std::vector<FrameMesh> shapes;
-    if (!tessellateShapes(catalogue, shapes)) return false;
+    if (!tessellateShapes(catalogue, shapes) || stopSignal()) return false;
 
     // Named after its file, or the page's when there is only the page.
-    const std::string& path =
-        options.gltfScenePath.empty() ? options.htmlPath : options.gltfScenePath;
+    const std::string& path = scenePath.empty() ? htmlPath : scenePath;
     const std::string name = titleOf(path);
     std::string glb;
     if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, camera, name,
                         options.framesPerSecond, glb))
         return false;
-    if (!options.gltfScenePath.empty() && !putFile(options.gltfScenePath, glb, standardOutput))
-        return false;
-    if (options.htmlPath.empty()) return true;
+    if (!scenePath.empty() && !putFile(scenePath, glb, standardOutput)) return false;
+    if (htmlPath.empty()) return true;
     // The page's shapes: every one the creature can draw, as pageShapeCatalogue orders them,
     // which the page's module orders them by.
     SceneCatalogue pageCatalogue;
@@ -184,7 +184,7 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     view.framesPerSecond = options.framesPerSecond;
     std::string page;
     // A page of one frame poses it: the scene would only play a run.
-    return htmlPageText(options.htmlPath.c_str(), options.frameCount() > 1 ? glb : "", view,
-                        pageShapes, gltfText(titleOf(options.htmlPath)), page) &&
-           putFile(options.htmlPath, page, standardOutput);
+    return htmlPageText(htmlPath.c_str(), options.frameCount() > 1 ? glb : "", view, pageShapes,
+                        gltfText(titleOf(htmlPath)), page) &&
+           putFile(htmlPath, page, standardOutput);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 class HeadlessScene;
+class OffscreenContext;
 class SceneTimeline;
 struct FrameMesh;
 struct RenderOptions;
@@ -20,7 +21,9 @@ void recordSceneFrame(const std::function<void()>& draw, SceneCatalogue& catalog
 bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& shapes);
 
 // The files that hold the whole run as one scene (--gltf-scene, --html): the node tree of
-// every frame the run asks for, recorded through the creature's drawing, in a GL context of
-// its own. One named "-" goes to `standardOutput` (a descriptor). True when there are none
-// to write; false after a line on stderr naming the file.
-bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput);
+// every frame the run asks for, recorded through the creature's drawing, in `context` (the
+// current one, of a process of its own). One named "-" goes to `standardOutput` (a
+// descriptor). True when there are none to write; false after a line on stderr naming the
+// file, or with none when a stop signal came.
+bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
+                     const OffscreenContext& context, int standardOutput);

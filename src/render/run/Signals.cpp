@@ -13,6 +13,9 @@ void stopSoon(int signal) {
 } // namespace
 
 void stopOnSignals() {
+    // A pipe whose reader has gone (the standard output's, or a child's) fails the write
+    // (EPIPE), which is reported, instead of the signal ending the writer.
+    std::signal(SIGPIPE, SIG_IGN);
     // Past a file-size limit a write then fails, which is reported, instead of the signal
     // ending the process and leaving a temporary file behind.
     std::signal(SIGXFSZ, SIG_IGN);

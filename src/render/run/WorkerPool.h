@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <string>
 #include <vector>
 
 class HeadlessScene;
@@ -22,8 +20,3 @@ enum class Outcome { Written, Failed, Stopped };
 Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
                         const std::vector<int>& frames, int workers, Progress& progress,
                         int standardOutput);
-
-// Hands each line of what child processes printed to `each`, without its newline, and
-// leaves in `text` the start of a line still to come; with `whole` (the pipe has ended)
-// the last line counts without its newline.
-void takeLines(std::string& text, bool whole, const std::function<void(const std::string&)>& each);

@@ -35,6 +35,14 @@ bool makeLevel(int width, int height, int samples, bool depth, unsigned& framebu
 }
 } // namespace
 
+SamplePlan planSamples(int samples, int most) {
+    most = std::max(most, 1);
+    int scale = 1;
+    while (scale < 4 && samples > most * scale * scale)
+        scale *= 2;
+    return {scale, std::max(1, samples / (scale * scale)), samples <= most * scale * scale};
+}
+
 std::unique_ptr<MultisampledFramebuffer> MultisampledFramebuffer::create(int width, int height,
                                                                          int samples) {
     GLint most = 0, largest[2] = {0, 0}, largestBuffer = 0;
@@ -47,13 +55,12 @@ std::unique_ptr<MultisampledFramebuffer> MultisampledFramebuffer::create(int wid
     buffer.context_ = eglGetCurrentContext();
     buffer.width_ = width;
     buffer.height_ = height;
-    int& scale = buffer.scale_;
-    while (scale < 4 && samples > most * scale * scale)
-        scale *= 2;
-    const int perPixel = std::max(1, samples / (scale * scale));
+    const SamplePlan plan = planSamples(samples, most);
+    const int scale = buffer.scale_ = plan.scale;
+    const int perPixel = plan.perPixel;
     const long long drawnWidth = (long long)scale * width, drawnHeight = (long long)scale * height;
     const long long limit = std::min({largest[0], largest[1], largestBuffer});
-    if (samples > most * scale * scale || drawnWidth > limit || drawnHeight > limit) {
+    if (!plan.enough || drawnWidth > limit || drawnHeight > limit) {
         std::fprintf(stderr,
                      "Error: --samples %d at %d x %d pixels: this OpenGL draws at most %d samples "
                      "a pixel and %lld pixels a side\n",

@@ -12,6 +12,22 @@
 // A driver may offer fewer samples than asked for (llvmpipe has 4 at most): then the frame
 // is drawn at twice the width and height (or four times), with as many samples as make up
 // the number asked for, and each 2 × 2 block is averaged into one pixel.
+
+// How a picture of `samples` samples a pixel is drawn where OpenGL gives at most `most` a
+// pixel: at `scale` times its width and height (1, 2 or 4) with `perPixel` samples each
+// (1: none), each scale × scale block averaged into one pixel. `enough` is false when even
+// four times the size cannot make up the number.
+struct SamplePlan {
+    int scale;
+    int perPixel;
+    bool enough;
+};
+SamplePlan planSamples(int samples, int most);
+
+// The most samples a pixel the software renderer (llvmpipe) gives: what a run plans with
+// before it has a context to ask.
+const int kSoftwareMostSamples = 4;
+
 class MultisampledFramebuffer {
 public:
     // In the current context, for a picture of width × height pixels, bound for drawing.

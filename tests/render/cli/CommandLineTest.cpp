@@ -5,11 +5,15 @@
 
 #include "app/Controls.h"
 #include "render/cli/Manual.h"
+#include "render/cli/OptionTable.h"
+#include "render/options/OutputFormat.h"
 #include "render/run/FrameNames.h"
+#include "render/web/HtmlPage.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,11 +61,11 @@ TEST(RenderOptions, DefaultsAreTheModelersStartUp) {
     EXPECT_EQ(o.style, Smooth);
     EXPECT_EQ(o.quality, Medium);
     EXPECT_TRUE(o.settings.empty());
-    EXPECT_EQ(o.pngPath, "out.png");
-    EXPECT_EQ(o.bmpPath, "");
-    EXPECT_EQ(o.rayPath, "");
-    EXPECT_EQ(o.gltfPath, "");
-    EXPECT_EQ(o.objPath, "");
+    EXPECT_EQ(o.pathOf(OutputKind::Png), "out.png");
+    EXPECT_EQ(o.pathOf(OutputKind::Bmp), "");
+    EXPECT_EQ(o.pathOf(OutputKind::Ray), "");
+    EXPECT_EQ(o.pathOf(OutputKind::Gltf), "");
+    EXPECT_EQ(o.pathOf(OutputKind::Obj), "");
     EXPECT_FALSE(o.animated);
     EXPECT_EQ(o.frameCount(), 1);
     EXPECT_EQ(o.shard, 0);
@@ -89,9 +93,9 @@ TEST(RenderOptions, GoodCommandLines) {
         {{"--pose", "a.pos", "--bmp", "a.bmp", "--png", "a.png", "--ray", "a.ray"},
          [](const RenderOptions& o) {
              EXPECT_EQ(o.posePath, "a.pos");
-             EXPECT_EQ(o.bmpPath, "a.bmp");
-             EXPECT_EQ(o.pngPath, "a.png");
-             EXPECT_EQ(o.rayPath, "a.ray");
+             EXPECT_EQ(o.pathOf(OutputKind::Bmp), "a.bmp");
+             EXPECT_EQ(o.pathOf(OutputKind::Png), "a.png");
+             EXPECT_EQ(o.pathOf(OutputKind::Ray), "a.ray");
          }},
         {{"--size", "1920x1080", "--png", "p"},
          [](const RenderOptions& o) {
@@ -156,17 +160,19 @@ TEST(RenderOptions, GoodCommandLines) {
              EXPECT_TRUE(o.quiet);
              EXPECT_EQ(framesOfShard(o), (std::vector<int>{2, 5, 8}));
          }},
-        {{"--ray", "only.ray"}, [](const RenderOptions& o) { EXPECT_EQ(o.rayPath, "only.ray"); }},
+        {{"--ray", "only.ray"},
+         [](const RenderOptions& o) { EXPECT_EQ(o.pathOf(OutputKind::Ray), "only.ray"); }},
         {{"--gltf", "a.glb", "--obj", "a.obj", "--png", "a.png"},
          [](const RenderOptions& o) {
-             EXPECT_EQ(o.gltfPath, "a.glb");
-             EXPECT_EQ(o.objPath, "a.obj");
-             EXPECT_EQ(o.pngPath, "a.png");
+             EXPECT_EQ(o.pathOf(OutputKind::Gltf), "a.glb");
+             EXPECT_EQ(o.pathOf(OutputKind::Obj), "a.obj");
+             EXPECT_EQ(o.pathOf(OutputKind::Png), "a.png");
          }},
-        {{"--obj", "only"}, [](const RenderOptions& o) { EXPECT_EQ(o.objPath, "only"); }},
+        {{"--obj", "only"},
+         [](const RenderOptions& o) { EXPECT_EQ(o.pathOf(OutputKind::Obj), "only"); }},
         {{"--pos", "only.pos"},
          [](const RenderOptions& o) {
-             EXPECT_EQ(o.positionPath, "only.pos");
+             EXPECT_EQ(o.pathOf(OutputKind::Position), "only.pos");
              EXPECT_FALSE(o.numbered());
              EXPECT_EQ(o.interpolation, Interpolation::Smooth);
          }},
@@ -232,12 +238,12 @@ TEST(RenderOptions, GoodCommandLines) {
          }},
         {{"--png", "-", "--ray", "r.ray"}, // the standard output
          [](const RenderOptions& o) {
-             EXPECT_EQ(o.pngPath, "-");
-             EXPECT_EQ(o.rayPath, "r.ray");
+             EXPECT_EQ(o.pathOf(OutputKind::Png), "-");
+             EXPECT_EQ(o.pathOf(OutputKind::Ray), "r.ray");
          }},
         {{"--animation", "0:9", "--gltf", "-", "--skip-existing"},
          [](const RenderOptions& o) {
-             EXPECT_EQ(o.gltfPath, "-");
+             EXPECT_EQ(o.pathOf(OutputKind::Gltf), "-");
              EXPECT_TRUE(o.skipExisting);
          }},
     };
@@ -283,9 +289,11 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
         {{"--png", ""}, "Error: --png needs a value that is not empty"},
         {{"--pose", "", "--png", "p"}, "Error: --pose needs a value that is not empty"},
         {{},
-         "Error: nothing to write: give --png, --bmp, --ray, --gltf, --obj or --pos (see --help)"},
+         "Error: nothing to write: give --bmp, --png, --ray, --gltf, --obj, --pos, --gltf-scene "
+         "or --html (see --help)"},
         {{"--quiet", "--jobs", "2"},
-         "Error: nothing to write: give --png, --bmp, --ray, --gltf, --obj or --pos (see --help)"},
+         "Error: nothing to write: give --bmp, --png, --ray, --gltf, --obj, --pos, --gltf-scene "
+         "or --html (see --help)"},
         {{"--png", "same", "--ray", "same"}, "Error: --png and --ray both name \"same\""},
         {{"--png", "-", "--ray", "-"},
          "Error: --png and --ray both name the standard output (-): one output at most may"},
@@ -360,10 +368,6 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
          "Error: --animation -1:3: with keys, frames count from 0"},
         {{"--key", "1=a.pos", "--animation", "0:5000000", "--png", "p"},
          "Error: --animation 0:5000000: with keys, frames run to 1000000 at the most"},
-        {{"--keys", "/nonexistent/keys.txt", "--png", "p"},
-         "Error: couldn't read keys file /nonexistent/keys.txt: No such file or directory"},
-        {{"--keys", "/dev/null", "--png", "p"},
-         "Error: couldn't read keys file /dev/null: it is a device, not a file"},
         {{"--jobs", "257", "--png", "p"},
          "Error: --jobs \"257\" is not a whole number from 1 to 256"},
         {{"--jobs", "two", "--png", "p"},
@@ -459,6 +463,83 @@ TEST(RenderOptions, HelpIsTheManualAndVersionTheVersion) {
               std::string::npos)
         << version.out;
     EXPECT_NE(version.out.find("MIT licence"), std::string::npos) << version.out;
+}
+
+// The table is the one list of options: each is read by the command line, shown once in
+// the manual's options and in its synopsis, and the manual shows no option the table lacks.
+TEST(RenderOptions, EveryOptionOfTheTableIsParsedAndDocumentedOnce) {
+    using Check = std::function<void(const RenderOptions&)>;
+    // A value for each option of the table, with what it must do; outputs stand alone.
+    const std::map<std::string, std::pair<std::vector<std::string>, Check>> samples = {
+        {"--pose", {{"p.pos"}, [](const RenderOptions& o) { EXPECT_EQ(o.posePath, "p.pos"); }}},
+        {"--size", {{"64x48"}, [](const RenderOptions& o) { EXPECT_EQ(o.height, 48); }}},
+        {"--style", {{"flat"}, [](const RenderOptions& o) { EXPECT_EQ(o.style, Flat); }}},
+        {"--quality", {{"poor"}, [](const RenderOptions& o) { EXPECT_EQ(o.quality, Poor); }}},
+        {"--set", {{"Tail=3"}, [](const RenderOptions& o) { EXPECT_EQ(o.settings.size(), 1u); }}},
+        {"--camera", {{"1,2,3"}, [](const RenderOptions& o) { EXPECT_TRUE(o.cameraGiven); }}},
+        {"--fit", {{}, [](const RenderOptions& o) { EXPECT_TRUE(o.fit); }}},
+        {"--samples", {{"4"}, [](const RenderOptions& o) { EXPECT_EQ(o.look.samples, 4); }}},
+        {"--background",
+         {{"white"}, [](const RenderOptions& o) { EXPECT_EQ(o.look.background[0], 255); }}},
+        {"--png-level", {{"9"}, [](const RenderOptions& o) { EXPECT_EQ(o.pngLevel, 9); }}},
+        {"--key", {{"3=k.pos"}, [](const RenderOptions& o) { EXPECT_EQ(o.keys.at(0).frame, 3); }}},
+        {"--keys", {{"k.txt"}, [](const RenderOptions& o) { EXPECT_EQ(o.keysPath, "k.txt"); }}},
+        {"--interpolation",
+         {{"step"},
+          [](const RenderOptions& o) { EXPECT_EQ(o.interpolation, Interpolation::Step); }}},
+        {"--animation", {{"2:5"}, [](const RenderOptions& o) { EXPECT_EQ(o.frameCount(), 4); }}},
+        {"--shard", {{"1/3"}, [](const RenderOptions& o) { EXPECT_EQ(o.shardCount, 3); }}},
+        {"--jobs", {{"5"}, [](const RenderOptions& o) { EXPECT_EQ(o.jobs, 5); }}},
+        {"--skip-existing", {{}, [](const RenderOptions& o) { EXPECT_TRUE(o.skipExisting); }}},
+        {"--quiet", {{}, [](const RenderOptions& o) { EXPECT_TRUE(o.quiet); }}},
+        {"--fps", {{"24"}, [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 24); }}},
+        {"--angles-as-stored", {{}, [](const RenderOptions& o) { EXPECT_TRUE(o.anglesAsStored); }}},
+    };
+    const std::string manual = renderManual();
+    const std::string options = manual.substr(
+        manual.find("\nOPTIONS\n"), manual.find("\nEXAMPLES\n") - manual.find("\nOPTIONS\n"));
+    const std::string synopsis = manual.substr(0, manual.find("\nDESCRIPTION\n"));
+    size_t entries = 0;
+    for (const CommandOption& option : commandOptions()) {
+        SCOPED_TRACE(option.name);
+        const std::string entry = std::string("\n    ") + option.name +
+                                  (option.value ? std::string(" ") + option.value : "") + "\n";
+        EXPECT_NE(options.find(entry), std::string::npos);
+        EXPECT_EQ(options.find(entry), options.rfind(entry)) << "shown twice";
+        const std::string shortest =
+            std::string(option.name).substr(std::string(option.name).rfind(' ') + 1);
+        EXPECT_NE(synopsis.find(shortest), std::string::npos) << "not in the synopsis";
+        ++entries;
+        if (option.takes == OptionValue::Library) continue;
+        bool anOutput = false;
+        for (const OutputFormat& format : outputFormats())
+            anOutput |= format.option == std::string(option.name);
+        // A build without the page's viewer refuses --html, as another test checks.
+        if (anOutput && option.name == std::string("--html") && !canWriteHtmlPage()) continue;
+        if (anOutput) {
+            const Parsed parsed = parse({option.name, "o.out"});
+            ASSERT_EQ(parsed.outcome, ParseOutcome::Render) << parsed.err;
+            ASSERT_EQ(parsed.options.requests.size(), 1u);
+            EXPECT_EQ(outputFormat(parsed.options.requests[0].kind).option,
+                      std::string(option.name));
+            EXPECT_EQ(parsed.options.requests[0].path, "o.out");
+            continue;
+        }
+        const auto sample = samples.find(option.name);
+        ASSERT_NE(sample, samples.end()) << "no sample value in this test";
+        std::vector<std::string> args = {option.name};
+        args.insert(args.end(), sample->second.first.begin(), sample->second.first.end());
+        args.insert(args.end(), {"--ray", "o.ray"});
+        const Parsed parsed = parse(args);
+        ASSERT_EQ(parsed.outcome, ParseOutcome::Render) << parsed.err;
+        sample->second.second(parsed.options);
+    }
+    // No entry of the manual's options that the table does not have.
+    size_t shown = 0;
+    for (size_t at = options.find("\n    -"); at != std::string::npos;
+         at = options.find("\n    -", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, entries);
 }
 
 TEST(RenderOptions, FrameFileNamesCarryTheIndexBeforeTheExtension) {
