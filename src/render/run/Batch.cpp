@@ -18,39 +18,130 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-// The whole-run files (--gltf-scene, --html) are drawn in a process of their own, as the
-// frames are: the driver's threads never start in this one, which forks the workers and
-// must end cleanly (a leak check at its exit tripped over them). True when there are none.
-bool writeSceneFilesApart(HeadlessScene& scene, const RenderOptions& options, int standardOutput) {
-    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
+// The whole-run files (--gltf-scene, --html), made in a process of their own before the
+// frames and put in place after them: the driver's threads never start in this one, which
+// forks the workers and must end cleanly (a leak check at its exit tripped over them), and a
+// scene or page that cannot be written fails the run before any frame has replaced a file.
+// The process holds its finished temporaries until commit(); abandoned (destroyed
+// first, or this process gone), it removes them.
+class WholeRunFiles {
+public:
+    WholeRunFiles(const RenderOptions& options) : options_(options) {}
+    WholeRunFiles(const WholeRunFiles&) = delete;
+    WholeRunFiles& operator=(const WholeRunFiles&) = delete;
+    ~WholeRunFiles() {
+        closeFd(word_);
+        reap();
+    }
+
+    // Starts the process and waits until all its files are ready to put in place; true at
+    // once when there are none. False after a line on stderr.
+    bool prepare(HeadlessScene& scene, int standardOutput, bool standardOutputLast) {
+        if (options_.gltfScenePath.empty() && options_.htmlPath.empty()) return true;
+        int ready[2] = {-1, -1}, word[2] = {-1, -1};
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(word, O_CLOEXEC) != 0) return startFailed(ready);
+        std::fflush(nullptr);
+        child_ = fork();
+        if (child_ < 0) {
+            for (int* fd : {&ready[0], &ready[1], &word[0], &word[1]})
+                closeFd(*fd);
+            return startFailed(ready);
+        }
+        if (child_ == 0) {
+            close(ready[0]);
+            close(word[1]);
+            const bool written =
+                writeSceneFiles(scene, options_, standardOutput, standardOutputLast, [&] {
+                    const char done = 'r';
+                    if (write(ready[1], &done, 1) != 1) return false;
+                    char answer = 0;
+                    ssize_t n;
+                    while ((n = read(word[0], &answer, 1)) < 0 && errno == EINTR) {
+                    }
+                    return n == 1 && answer == 'c';
+                });
+            std::fflush(nullptr);
+            _exit(written ? 0 : 1);
+        }
+        close(ready[1]);
+        close(word[0]);
+        word_ = word[1];
+        char done = 0;
+        ssize_t n;
+        while ((n = read(ready[0], &done, 1)) < 0 && errno == EINTR && !stopSignal()) {
+        }
+        close(ready[0]);
+        if (n == 1) return true;
+        if (stopSignal()) {
+            // Stopped while the scene is made: it is not waited for.
+            kill(child_, SIGKILL);
+            reap();
+            removeTemporaries(options_, {0});
+            return false;
+        }
+        reap();
+        return false;
+    }
+
+    // Puts the files in place; false after a line on stderr.
+    bool commit() {
+        if (child_ < 0) return true;
+        const char yes = 'c';
+        const bool told = write(word_, &yes, 1) == 1;
+        closeFd(word_);
+        return reap() && told;
+    }
+
+private:
+    static void closeFd(int& fd) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    bool startFailed(int ready[2]) {
+        for (int* fd : {&ready[0], &ready[1]})
+            closeFd(*fd);
         std::fprintf(stderr, "Error: couldn't start the process that writes the scene: %s\n",
                      std::strerror(errno));
         return false;
     }
-    if (child == 0) {
-        const bool written = writeSceneFiles(scene, options, standardOutput);
-        std::fflush(nullptr);
-        _exit(written ? 0 : 1);
+    // True when the process ended with its work done.
+    bool reap() {
+        if (child_ < 0) return true;
+        int status = 0;
+        while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+        child_ = -1;
+        if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) {
+            std::fprintf(stderr,
+                         "Error: the process that writes the scene ended by signal %d (%s)\n",
+                         WTERMSIG(status), strsignal(WTERMSIG(status)));
+            return false;
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+
+    const RenderOptions& options_;
+    pid_t child_ = -1;
+    int word_ = -1; // 'c' to commit; closed unsaid to abandon
+};
+
+// The folders that the run made on the way to its outputs, removed again when it fails
+// (those that frames put in place fill stay).
+struct FoldersMade {
+    std::vector<std::string> folders;
+    bool keep = false;
+    ~FoldersMade() {
+        if (!keep) removeFolders(folders);
     }
-    if (WIFSIGNALED(status)) {
-        std::fprintf(stderr, "Error: the process that writes the scene ended by signal %d (%s)\n",
-                     WTERMSIG(status), strsignal(WTERMSIG(status)));
-        return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+};
 
 // The standard output for the frames' files alone: a descriptor of its own, while
 // descriptor 1 goes where stderr goes, so that nothing a library prints can get in among
@@ -99,25 +190,36 @@ int runBatch(const RenderOptions& options) {
     const std::vector<int> todo =
         framesWritten ? framesToRender(options, frames) : std::vector<int>();
     const int workers = std::max(1, std::min<int>(options.jobs, int(todo.size())));
-    if (!picturesFitInMemory(options, workers) || !prepareOutputs(options, todo)) return 1;
+    FoldersMade made;
+    if (!picturesFitInMemory(options, workers) || !prepareOutputs(options, todo, made.folders))
+        return 1;
     int standardOutput = -1;
     if (!takeStandardOutput(options, standardOutput)) return 1;
     // Stopped while fitting, the workers below stop at once and say so.
     if (!setUpCamera(scene, options) && !stopSignal()) return 1;
-    if (todo.empty()) return writeSceneFilesApart(scene, options, standardOutput) ? 0 : 1;
+    // The whole-run files first, ready but not in place: their failure leaves the frames'
+    // files as they were. They follow the frames on the standard output.
+    WholeRunFiles wholeRun(options);
+    bool framesToStandardOutput = false;
+    for (const RenderOptions::Output& output : requestedOutputs(options))
+        framesToStandardOutput |= !output.wholeRun && output.path == kStandardOutputName;
+    if (!stopSignal() && !wholeRun.prepare(scene, standardOutput, framesToStandardOutput) &&
+        !stopSignal())
+        return 1;
+    if (todo.empty() && !stopSignal()) return (made.keep = wholeRun.commit()) ? 0 : 1;
 
     Progress progress(int(todo.size()), todo.size() > 1 && !options.quiet && isatty(2));
     const Outcome outcome =
-        renderInWorkers(scene, options, todo, workers, progress, standardOutput);
+        stopSignal() ? Outcome::Stopped
+                     : renderInWorkers(scene, options, todo, workers, progress, standardOutput);
     progress.endLine();
     if (outcome == Outcome::Stopped) {
         std::fprintf(stderr, "Error: stopped by a signal after %d of %d frames\n", progress.done(),
                      int(todo.size()));
         return 128 + (stopSignal() ? stopSignal() : SIGTERM);
     }
-    // The scene after the frames: one file of the whole run (it may be the standard output).
-    const bool written =
-        outcome == Outcome::Written && writeSceneFilesApart(scene, options, standardOutput);
+    const bool written = outcome == Outcome::Written && wholeRun.commit();
     if (standardOutput >= 0) close(standardOutput);
+    made.keep = written;
     return written ? 0 : 1;
 }

@@ -153,9 +153,11 @@ bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames) 
                          output.option);
             return false;
         }
-    if (options.animated)
+    // A whole-run file is one file, which a device or a pipe takes as well as any.
+    if (options.numbered())
         for (const Output& output : outputs)
-            if (!isStandardOutput(output.path) && existsAsOtherThanAFile(output.path)) {
+            if (!output.wholeRun && !isStandardOutput(output.path) &&
+                existsAsOtherThanAFile(output.path)) {
                 std::fprintf(stderr,
                              "Error: %s %s is not a regular file, and a sequence writes its "
                              "frames as numbered files beside its name (- is the standard "
@@ -166,7 +168,14 @@ bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames) 
     return distinctFiles(options, outputs, frames) && inputsKept(options, outputs);
 }
 
-bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames) {
+void removeFolders(const std::vector<std::string>& made) {
+    std::error_code error;
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+        std::filesystem::remove(*folder, error);
+}
+
+bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames,
+                    std::vector<std::string>& madeFolders) {
     const std::vector<Output> outputs = requestedOutputs(options);
     std::vector<std::filesystem::path> made;
     auto tryOutput = [&](const Output& output) {
@@ -181,15 +190,15 @@ bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames
         }
         return true;
     };
+    bool tried = true;
     for (const Output& output : outputs)
-        if (!tryOutput(output)) {
-            // Innermost first; a folder that something else has filled meanwhile stays.
-            std::error_code error;
-            for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
-                std::filesystem::remove(*folder, error);
-            return false;
-        }
-    return true;
+        tried = tried && tryOutput(output);
+    std::vector<std::string> names(made.begin(), made.end());
+    if (!tried)
+        removeFolders(names);
+    else
+        madeFolders.insert(madeFolders.end(), names.begin(), names.end());
+    return tried;
 }
 
 void removeTemporaries(const RenderOptions& options, const std::vector<int>& frames) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct RenderOptions;
@@ -15,8 +16,14 @@ bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames);
 
 // Makes the folders missing on the way to the outputs, then tries every name this run will
 // write (the frames of `frames`), so that a name that cannot be written is reported before
-// any file is. False after its line on stderr; a run refused here leaves no folder it made.
-bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames);
+// any file is. The folders made are added to `made`, the outermost first. False after its
+// line on stderr; a run refused here leaves no folder it made.
+bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames,
+                    std::vector<std::string>& made);
+
+// Removes the folders of `made` that are still empty, innermost first: a run that failed
+// leaves none that it made, and one that something has filled meanwhile stays.
+void removeFolders(const std::vector<std::string>& made);
 
 // Removes the hidden temporaries (".NAME.orvane-XXXXXX") that a save of the outputs of
 // `frames` leaves when its process is killed: beside each file, of its name only, so that

@@ -85,22 +85,17 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
 }
 
 namespace {
-// The file's bytes under its name, or on the standard output for "-".
-bool putFile(const std::string& path, const std::string& bytes, int standardOutput) {
-    if (path != kStandardOutputName) return saveFileBytes(path.c_str(), bytes);
-    if (writeToDescriptor(standardOutput, bytes.data(), bytes.size())) return true;
-    std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
-    return false;
-}
-
 // What the scene and its animation are called: the file's name, without folder and extension.
 std::string titleOf(const std::string& path) {
     return path == kStandardOutputName ? "scene" : std::filesystem::path(path).stem().string();
 }
 } // namespace
 
-bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput) {
-    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
+namespace {
+// The bytes of the scene and of the page, the ones asked for; false after a line on stderr.
+// The GL context it draws in is gone when it returns.
+bool sceneFileBytes(HeadlessScene& scene, const RenderOptions& options, std::string& glb,
+                    std::string& page) {
     // Nothing of the scene depends on the picture's size, and nothing is drawn into it: a
     // small surface does (a run of large pictures would otherwise hold one more of them).
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(16, 16);
@@ -120,12 +115,8 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
     // Named after its file, or the page's when there is only the page.
     const std::string& path =
         options.gltfScenePath.empty() ? options.htmlPath : options.gltfScenePath;
-    const std::string name = titleOf(path);
-    std::string glb;
-    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, name, kSceneFramesPerSecond,
-                        glb))
-        return false;
-    if (!options.gltfScenePath.empty() && !putFile(options.gltfScenePath, glb, standardOutput))
+    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, titleOf(path),
+                        kSceneFramesPerSecond, glb))
         return false;
     if (options.htmlPath.empty()) return true;
     const OrbitCamera& camera = *scene.view().camera;
@@ -142,8 +133,58 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int sta
                  : options.style == Wireframe ? "wireframe"
                                               : "normal";
     view.framesPerSecond = kSceneFramesPerSecond;
-    std::string page;
     return htmlPageText(options.htmlPath.c_str(), glb, view, gltfText(titleOf(options.htmlPath)),
-                        page) &&
-           putFile(options.htmlPath, page, standardOutput);
+                        page);
+}
+
+// One whole-run file on its way: open on its temporary (or held for a file written where
+// it is), or its bytes for the standard output.
+struct PendingFile {
+    std::string path;
+    std::string bytes; // for the standard output only
+    std::unique_ptr<ReplacingFile> file;
+    bool put = false;
+};
+
+// Puts the finished file in place (once): the rename of its temporary, the write of a
+// device's or a pipe's content, the bytes on the standard output.
+bool putPending(PendingFile& file, int standardOutput) {
+    if (file.put) return true;
+    file.put = true;
+    if (file.file) return file.file->commit();
+    if (writeToDescriptor(standardOutput, file.bytes.data(), file.bytes.size())) return true;
+    std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
+    return false;
+}
+} // namespace
+
+bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput,
+                     bool standardOutputLast, const std::function<bool()>& mayCommit) {
+    if (options.gltfScenePath.empty() && options.htmlPath.empty()) return true;
+    std::vector<PendingFile> files;
+    {
+        std::string glb, page;
+        if (!sceneFileBytes(scene, options, glb, page)) return false;
+        if (!options.gltfScenePath.empty()) files.push_back({options.gltfScenePath, glb, nullptr});
+        if (!options.htmlPath.empty()) files.push_back({options.htmlPath, page, nullptr});
+    }
+    // Every step that can fail before the word to commit: the temporaries written and
+    // synced, the devices and pipes (and files that cannot be replaced) written, since
+    // their write cannot be taken back and must not fail after the frames are in place.
+    for (PendingFile& file : files) {
+        if (file.path == kStandardOutputName) continue;
+        file.file.reset(new ReplacingFile(file.path.c_str()));
+        if (!file.file->stream()) return false;
+        std::fwrite(file.bytes.data(), 1, file.bytes.size(), file.file->stream());
+        std::string().swap(file.bytes);
+        if (!file.file->finish()) return false;
+    }
+    for (PendingFile& file : files) {
+        const bool inPlace = file.file ? file.file->writesInPlace() : !standardOutputLast;
+        if (inPlace && !putPending(file, standardOutput)) return false;
+    }
+    if (!mayCommit()) return false; // abandoned: the temporaries go with their objects
+    for (PendingFile& file : files)
+        if (!putPending(file, standardOutput)) return false;
+    return true;
 }

@@ -21,9 +21,14 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
 
 // The files that hold the whole run as one scene (--gltf-scene, --html): the node tree of
 // every frame the run asks for, recorded through the creature's drawing, in a GL context of
-// its own. One named "-" goes to `standardOutput` (a descriptor). True when there are none
-// to write; false after a line on stderr naming the file.
-bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput);
+// its own. They are made and written first to their temporaries, and those written where
+// they are (a device, a pipe, a file that cannot be replaced) and the standard output
+// (unless `standardOutputLast`, when the frames go there too) in full; then `mayCommit`
+// says whether to put the rest in place or abandon them, leaving every file as it was. One
+// named "-" goes to `standardOutput` (a descriptor). True when there are none to write;
+// false after a line on stderr naming the file (none when `mayCommit` says no).
+bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput,
+                     bool standardOutputLast, const std::function<bool()>& mayCommit);
 
 // Frames a second of a scene's animation: the modeler's animation timer, every 25 ms.
 const double kSceneFramesPerSecond = 40;
