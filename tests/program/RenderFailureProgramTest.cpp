@@ -105,6 +105,83 @@ TEST(RenderFailure, AFrameIsWrittenWholeOrLeavesEveryFileAsItWas) {
     for (const RenderFailure& c : cases)
         expectRenderFailure(c);
 }
+// The run is one transaction: the scene and the page are ready before any frame is put in
+// place, and the frames before they are, so a failure of either leaves every file of the
+// other (a marker in each place) as it was, and no folder the run made.
+TEST(RenderFailure, AWholeRunFileThatFailsLeavesEveryFrameAsItWas) {
+    auto markers = [](std::vector<std::string> names, bool pipe = false) {
+        return [names, pipe](const std::string& folder) {
+            for (const std::string& name : names)
+                earlier(folder + "/" + name);
+            if (pipe) {
+                ASSERT_EQ(mkfifo((folder + "/pipe").c_str(), 0600), 0);
+            }
+        };
+    };
+    auto keyed = [](const std::string& folder) {
+        writeFile(folder + "/k.pos", kPose);
+        earlier(folder + "/f-0000.pos");
+    };
+    const std::string unread = " No such device or address (no program reads from this pipe)";
+    const RenderFailure cases[] = {
+        {"the page to a pipe that no program reads",
+         markers({"x.png"}, true),
+         {"--png", "x.png", "--html", "pipe"},
+         1,
+         "Error: couldn't write pipe:" + unread},
+        {"the page to a full device after the scene",
+         markers({"s.glb"}),
+         {"--gltf-scene", "s.glb", "--html", "/dev/full"},
+         1,
+         "Error: couldn't write /dev/full: No space left on device"},
+        {"a keyed scene to a full device",
+         keyed,
+         {"--key", "0=k.pos", "--key", "2=k.pos", "--pos", "f.pos", "--gltf-scene", "/dev/full"},
+         1,
+         "Error: couldn't write /dev/full: No space left on device"},
+        {"the page beyond the file size limit, the picture within it",
+         markers({"x.png", "p.html"}),
+         {"--png", "x.png", "--html", "p.html"},
+         1,
+         "Error: couldn't write p.html: File too large",
+         {"prlimit", "--fsize=200000"}},
+        {"the frame to a pipe that no program reads, the page in new folders",
+         markers({}, true),
+         {"--html", "a/b/c/p.html", "--png", "pipe"},
+         1,
+         "Error: couldn't write pipe:" + unread},
+        {"a sequence's frame to a full device, the scene and earlier frames kept",
+         markers({"s.glb", "f-0000.ray"}),
+         {"--animation", "0:1", "--gltf-scene", "s.glb", "--ray", "f.ray", "--png", "/dev/full"},
+         1,
+         "Error: --png /dev/full is not a regular file, and a sequence writes its frames as "
+         "numbered files beside its name (- is the standard output)"},
+        {"the frame to a full device, the scene kept",
+         markers({"s.glb"}),
+         {"--gltf-scene", "s.glb", "--png", "/dev/full"},
+         1,
+         "Error: couldn't write /dev/full: No space left on device"},
+        {"a keyed sequence's frame onto a device",
+         keyed,
+         {"--key", "0=k.pos", "--key", "2=k.pos", "--pos", "/dev/full"},
+         1,
+         "Error: --pos /dev/full is not a regular file, and a sequence writes its frames as "
+         "numbered files beside its name (- is the standard output)"},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+}
+
+// A whole-run file is one file, whatever the frames: a device takes it, as it takes one
+// frame's.
+TEST(RenderFailure, AWholeRunFileOfASequenceMayBeADevice) {
+    TempDir folder("orvane-render-device");
+    const RenderRun run = runRenderer(
+        {"--quality", "poor", "--animation", "0:3", "--html", "/dev/null"}, folder.path());
+    EXPECT_TRUE(run.succeeded()) << run.describe();
+    EXPECT_TRUE(entriesUnder(folder.path()).empty());
+}
+
 // Names and values with control characters in them (a newline, a tab, a terminal's escape)
 // still give one line each, from the option reader, the pose reader, the checks and a
 // worker's write alike, with the characters shown as "\n" and "\xNN".
