@@ -560,4 +560,84 @@ TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
                              folder.path(std::string("small/") + name)))
             << name;
 }
+// Meshes, scenes and pages are weighed before anything is drawn as pictures are, each in the
+// process that makes it, and so is the drawing library itself, whose threads take heap and
+// address space of their own: refused with one line saying what needs what, never a crash.
+TEST(RenderFailure, EveryOutputThatCannotFitInMemoryIsRefusedUpFront) {
+    if (kSanitizerBuild) GTEST_SKIP() << "no limit on the address space or the heap";
+    auto markers = [](const std::string& folder) {
+        for (const char* name : {"m.glb", "m.obj", "m.mtl", "s.glb", "p.html", "h.png"})
+            earlier(folder + "/" + name);
+    };
+    auto heap = [](long mebibytes) {
+        return std::vector<std::string>{"prlimit",
+                                        "--data=" + std::to_string(mebibytes * 1024 * 1024)};
+    };
+    const std::vector<std::string> manyThreads = {"LP_NUM_THREADS=15"};
+    const std::string tail = " of heap in each worker process; the limit is ";
+    const RenderFailure cases[] = {
+        {"the drawing library's heap for a mesh",
+         markers,
+         {"--gltf", "m.glb"},
+         1,
+         "Error: the drawing library with its 2 threads (LP_NUM_THREADS) needs about ...",
+         heap(140),
+         kFixedDriverThreads},
+        {"the drawing library's fifteen threads for a small picture",
+         markers,
+         {"--size", "256x256", "--png", "h.png"},
+         1,
+         "Error: the drawing library with its 15 threads (LP_NUM_THREADS) needs about ...",
+         heap(100),
+         manyThreads},
+        {"the drawing library's fifteen threads' address space for a scene",
+         markers,
+         {"--gltf-scene", "s.glb"},
+         1,
+         "Error: the drawing library with its 15 threads (LP_NUM_THREADS) needs about ...",
+         {"prlimit", "--as=" + std::to_string(1024L * 1024 * 1024)},
+         manyThreads},
+        {"the meshes of a frame at high quality",
+         markers,
+         {"--quality", "high", "--gltf", "m.glb", "--obj", "m.obj"},
+         1,
+         "Error: --gltf needs about ...",
+         heap(170),
+         kFixedDriverThreads},
+        {"the scene at high quality",
+         markers,
+         {"--quality", "high", "--gltf-scene", "s.glb", "--png", "h.png"},
+         1,
+         "Error: --gltf-scene needs about ...",
+         heap(170),
+         kFixedDriverThreads},
+        {"the page at high quality",
+         markers,
+         {"--quality", "high", "--html", "p.html"},
+         1,
+         "Error: --html needs about ...",
+         heap(170),
+         kFixedDriverThreads},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+
+    TempDir folder("orvane-render-memory");
+    const RenderRun refused =
+        runRenderer({"--size", "256x256", "--png", "h.png"}, folder.path(), heap(100), manyThreads);
+    EXPECT_NE(refused.err.find(tail + "100 MiB (RLIMIT_DATA)\n"), std::string::npos) << refused.err;
+    const RenderRun scene = runRenderer({"--quality", "high", "--html", "p.html"}, folder.path(),
+                                        heap(170), kFixedDriverThreads);
+    EXPECT_NE(scene.err.find(" of heap in the process that writes the scene; the limit is 170 "
+                             "MiB (RLIMIT_DATA)\n"),
+              std::string::npos)
+        << scene.err;
+    // What fits is written: every output of a frame at high quality under 300 MiB.
+    const RenderRun fits = runRenderer({"--quality", "high", "--gltf", "m.glb", "--obj", "m.obj",
+                                        "--gltf-scene", "s.glb", "--html", "p.html"},
+                                       folder.path(), heap(300), kFixedDriverThreads);
+    EXPECT_TRUE(fits.succeeded()) << fits.describe();
+    for (const char* name : {"m.glb", "m.obj", "m.mtl", "s.glb", "p.html"})
+        EXPECT_TRUE(fs::exists(folder.path(name))) << name;
+}
 } // namespace

@@ -1,6 +1,7 @@
 #include "render/run/Batch.h"
 
 #include "drawing/DrawSettings.h"
+#include "files/MessageText.h"
 #include "render/options/OutputFormat.h"
 #include "render/options/RenderOptions.h"
 #include "render/run/FrameNames.h"
@@ -18,6 +19,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,8 +61,10 @@ public:
         if (child_ == 0) {
             close(ready[0]);
             close(word[1]);
-            const bool written =
-                writeSceneFiles(scene, options_, standardOutput, standardOutputLast, [&] {
+            std::set_terminate(endOnTerminate);
+            bool written = false;
+            try {
+                written = writeSceneFiles(scene, options_, standardOutput, standardOutputLast, [&] {
                     const char done = 'r';
                     if (write(ready[1], &done, 1) != 1) return false;
                     char answer = 0;
@@ -68,6 +73,12 @@ public:
                     }
                     return n == 1 && answer == 'c';
                 });
+            } catch (const std::bad_alloc&) {
+                std::fprintf(stderr, "Error: out of memory making %s\n", sceneText().c_str());
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "Error: couldn't make %s: %s\n", sceneText().c_str(),
+                             error.what());
+            }
             std::fflush(nullptr);
             _exit(written ? 0 : 1);
         }
@@ -101,6 +112,26 @@ public:
     }
 
 private:
+    // An exception that escapes anyway (thrown where nothing can catch it, as in a library's
+    // destructor) ends the process with one line too, not the runtime's two and a signal.
+    [[noreturn]] static void endOnTerminate() {
+        const char* line = "Error: the process that writes the scene failed: an exception that "
+                           "nothing caught\n";
+        try {
+            if (const std::exception_ptr thrown = std::current_exception())
+                std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            line = "Error: out of memory making the scene\n";
+        } catch (...) {
+        }
+        (void)!write(STDERR_FILENO, line, std::strlen(line));
+        _exit(1);
+    }
+    std::string sceneText() const {
+        const std::string& path =
+            options_.gltfScenePath.empty() ? options_.htmlPath : options_.gltfScenePath;
+        return path == kStandardOutputName ? "the scene" : "the scene " + escapedText(path);
+    }
     static void closeFd(int& fd) {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -191,7 +222,8 @@ int runBatch(const RenderOptions& options) {
         framesWritten ? framesToRender(options, frames) : std::vector<int>();
     const int workers = std::max(1, std::min<int>(options.jobs, int(todo.size())));
     FoldersMade made;
-    if (!picturesFitInMemory(options, workers) || !prepareOutputs(options, todo, made.folders))
+    if (!runFitsInMemory(options, todo.empty() ? 0 : workers) ||
+        !prepareOutputs(options, todo, made.folders))
         return 1;
     int standardOutput = -1;
     if (!takeStandardOutput(options, standardOutput)) return 1;
