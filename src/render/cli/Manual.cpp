@@ -67,7 +67,8 @@ OPTIONS
         Set one control, named as the modeler's control list shows it, after the pose
         file. May be given many times; the last one for a control wins. The value is taken
         as given, as from a position file. An unknown name is refused with the list of the
-        names.
+        names. A control beyond a billion either way (from --set, the pose file or a key)
+        is refused, naming it: the drawing past that is no longer finite.
 
     --camera ELEVATION,AZIMUTH,DOLLY[,X,Y,Z]
         Set the camera over the pose file's: the eye's elevation above the look-at point

@@ -205,6 +205,13 @@ int runBatch(const RenderOptions& options) {
         scene.setControl(setting.control, setting.value);
     setShadeMode(options.style);
     setDetailLevel(options.quality);
+    const int beyond = scene.controlBeyondRange();
+    if (beyond >= 0) {
+        bool set = false;
+        for (const RenderOptions::Setting& setting : options.settings)
+            set |= setting.control == beyond;
+        if (!scene.controlsInRange(set ? "--set" : "the --pose file " + options.posePath)) return 1;
+    }
     scene.keepStartValues();
     if (options.keyed() && !scene.loadKeys(options.keys, options.interpolation)) return 1;
     // A run without pictures makes no multisampled framebuffer.

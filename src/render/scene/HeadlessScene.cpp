@@ -7,6 +7,7 @@
 #include "drawing/RayFile.h"
 #include "drawing/Shapes.h"
 #include "files/FramePixels.h"
+#include "files/MessageText.h"
 #include "files/PositionFile.h"
 #include "render/scene/FrameCapture.h"
 #include "render/scene/MultisampledFramebuffer.h"
@@ -16,6 +17,7 @@
 #include <FL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -40,6 +42,23 @@ bool HeadlessScene::loadPose(const char* path) {
 
 void HeadlessScene::setControl(int index, double value) {
     ModelerApplication::Get()->WriteControl(index, value);
+}
+
+int HeadlessScene::controlBeyondRange() const {
+    const ModelerApplication* app = ModelerApplication::Get();
+    for (int i = 0; i < app->ControlCount(); ++i)
+        if (!(std::fabs(app->ReadControl(i)) <= kMaxControlValue)) return i;
+    return -1;
+}
+
+bool HeadlessScene::controlsInRange(const std::string& source) const {
+    const int beyond = controlBeyondRange();
+    if (beyond < 0) return true;
+    std::fprintf(stderr, "Error: %s: \"%s\" is %.10g; a control is drawn from %.10g to %.10g\n",
+                 escapedText(source).c_str(), controls_[beyond].name,
+                 ModelerApplication::Get()->ReadControl(beyond), -kMaxControlValue,
+                 kMaxControlValue);
+    return false;
 }
 
 void HeadlessScene::keepStartValues() {
@@ -95,6 +114,11 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
             PositionRead::Read)
             return false;
         applyPosition(position, camera);
+        // A --key names its file already; a line of a keys file is told by its number.
+        if (!controlsInRange(key.origin.rfind("--key", 0) == 0
+                                 ? key.origin
+                                 : key.origin + ": the position file " + key.path))
+            return false;
         poses.push_back({key.frame, valuesOf(positionOf(camera))});
     }
     poseStart();
