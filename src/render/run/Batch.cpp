@@ -197,7 +197,8 @@ bool takeStandardOutput(const RenderOptions& options, int& own) {
 int runBatch(const RenderOptions& options) {
     const std::vector<int> frames = framesOfShard(options);
     if (frames.empty()) return 0; // a shard beyond the end of a short sequence
-    if (!checkOutputs(options, frames)) return 1;
+    // The cheap checks first, then the inputs, then what takes a look at every frame's names.
+    if (!checkOutputKinds(options)) return 1;
 
     HeadlessScene scene;
     if (!options.posePath.empty() && !scene.loadPose(options.posePath.c_str())) return 1;
@@ -214,6 +215,7 @@ int runBatch(const RenderOptions& options) {
     }
     scene.keepStartValues();
     if (options.keyed() && !scene.loadKeys(options.keys, options.interpolation)) return 1;
+    if (!checkOutputs(options, frames)) return 1;
     // A run without pictures makes no multisampled framebuffer.
     if (asksFor(options, OutputSource::Picture)) scene.setLook(options.look);
 

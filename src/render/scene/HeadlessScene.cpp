@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <new>
 #include <string>
 
@@ -106,14 +107,20 @@ Position positionFrom(const PoseValues& values) {
 
 bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how) {
     std::vector<KeyPose> poses;
+    // Keys often share a pose (a walk ends where it began): each file is read once.
+    std::map<std::string, Position> read;
     for (const KeySource& key : keys) {
         poseStart(); // what the file does not set
         OrbitCamera camera = *view_->camera;
-        Position position;
-        if (readPositionFile(key.path.c_str(), control::Count, position, key.origin.c_str()) !=
-            PositionRead::Read)
-            return false;
-        applyPosition(position, camera);
+        auto known = read.find(key.path);
+        if (known == read.end()) {
+            Position position;
+            if (readPositionFile(key.path.c_str(), control::Count, position, key.origin.c_str()) !=
+                PositionRead::Read)
+                return false;
+            known = read.emplace(key.path, std::move(position)).first;
+        }
+        applyPosition(known->second, camera);
         // A --key names its file already; a line of a keys file is told by its number.
         if (!controlsInRange(key.origin.rfind("--key", 0) == 0
                                  ? key.origin
