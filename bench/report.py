@@ -328,6 +328,18 @@ if flap:
         out.append(f"| {b['label']} | {b['real_time']:.2f} |")
     out.append("")
 
+for b in rows:
+    if b["name"].startswith("SceneCameraAndLights"):
+        out += ["## The scene with the run's camera and lights beside it without them", "",
+                "The flap's 201 frames with the camera turning round the creature, recorded "
+                "once; the scene's bytes made with its camera node (and its two channels) and "
+                "the two lights, and without them, in turns.", "",
+                "| with camera and lights, ms | without, ms | ratio (paired) | bytes with | "
+                "bytes without | ratio |", "|---|---|---|---|---|---|",
+                f"| {spread(b, '')} | {spread(b, 'floor')} | **{b['ratio']:.3f}** "
+                f"({b['paired_ratio']:.3f}) | {int(b['bytes']):,} | {int(b['floor_bytes']):,} | "
+                f"**{b['bytes'] / b['floor_bytes']:.4f}** |", ""]
+
 fmt = [b for b in rows if b["name"].startswith("FormatNumbers")]
 if fmt:
     out += ["## Formatting 300 000 export numbers", "", "| way | ms |", "|---|---|"]

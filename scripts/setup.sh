@@ -13,10 +13,12 @@ ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-de
 # node (with npm) for the glTF validator and the web page's build, chromium to open the page,
 # valgrind for the memcheck session, ffmpeg to read the renderer's stream of pictures; the
 # tools the documents' commands use (GNU parallel, ffmpeg, ImageMagick), and what makes and
-# checks the Debian package (dpkg-dev, lintian).
+# checks the Debian package (dpkg-dev, lintian); Blender (with the numpy its glTF importer
+# needs, which it only recommends), which opens the scene files as a user's would (about
+# 80 MB to fetch).
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
                       x11-utils locales nodejs chromium valgrind parallel ffmpeg imagemagick
-                      dpkg-dev lintian)
+                      dpkg-dev lintian blender python3-numpy)
 # Debian's nodejs comes without npm, which is a package of its own there; a nodejs that
 # brings its own npm (NodeSource's) conflicts with that package, so it is asked for only
 # when there is no npm.

@@ -66,6 +66,7 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
         "share/doc/orvane-modeler/docs/images/animation-strip.png",
         "share/doc/orvane-modeler/docs/images/interpolation.png",
         "share/doc/orvane-modeler/docs/images/mesh-vs-frame.png",
+        "share/doc/orvane-modeler/docs/images/scene-in-viewers.png",
         "share/doc/orvane-modeler/docs/images/style-flat.png",
         "share/doc/orvane-modeler/docs/images/style-normal.png",
         "share/doc/orvane-modeler/docs/images/style-wireframe.png",

@@ -5,9 +5,12 @@
 #include "program/harness/Pose.h"
 #include "program/harness/Renderer.h"
 #include "support/FileContents.h"
+#include "support/PngPixels.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,4 +230,62 @@ TEST_F(Keys, RefusedKeysNameTheKeyAndWriteNothing) {
     };
     for (const RenderFailure& c : cases)
         expectRenderFailure(c);
+}
+
+// The walk example as its keys file says to render it: on every frame the whole creature,
+// its tail too, is inside the picture, with nothing drawn on the picture's edge. (At half
+// the size, which frames it the same way.)
+TEST_F(Keys, TheWalkExampleKeepsTheWholeCreatureInThePicture) {
+    fs::copy(std::string(ORVANE_TESTS_DIR) + "/../data/walk", file("walk"));
+    renderSilently({"--keys", "walk/keys.txt", "--size", "170x148", "--quality", "poor",
+                    "--background", "transparent", "--png", "frames/walk.png", "--jobs", "2"});
+    for (int frame = 0; frame <= 36; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/walk-%04d.png", frame);
+        PngPixels pixels;
+        std::string error;
+        ASSERT_TRUE(readPngPixels(file(name), 4, pixels, error)) << error;
+        int drawn = 0, onEdge = 0;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x) {
+                if (pixels.bytes[size_t(y * pixels.width + x) * 4 + 3] == 0) continue;
+                ++drawn;
+                onEdge += x == 0 || y == 0 || x == pixels.width - 1 || y == pixels.height - 1;
+            }
+        EXPECT_GT(drawn, 2000) << name;
+        EXPECT_EQ(onEdge, 0) << name << ": pixels drawn on the picture's edge";
+    }
+}
+
+// Keys either side of the horizon, as the sample poses give them (wings-up.pos stores its
+// elevation as 6.149852, 2π − 0.133): the in-betweens keep near the horizon, never turning
+// the view over the creature; --angles-as-stored goes the long way round, through 3.26.
+TEST_F(Keys, SamplePosesKeyedEitherSideOfTheHorizonTakeTheShortWay) {
+    fs::copy(std::string(ORVANE_TESTS_DIR) + "/../data/poses", file("poses"));
+    const std::vector<std::string> keys = {
+        "--key",       "0=poses/dance.pos", "--key", "40=poses/wings-up.pos",
+        "--animation", "0:40:10",           "--pos"};
+    std::vector<std::string> shortWay = keys, storedWay = keys;
+    shortWay.push_back("short/p.pos");
+    storedWay.insert(storedWay.end(), {"stored/p.pos", "--angles-as-stored"});
+    renderSilently(shortWay);
+    renderSilently(storedWay);
+    const double kTurn = 6.283185307179586;
+    for (const int frame : {0, 10, 20, 30, 40}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p-%04d.pos", frame / 10);
+        double shortElevation = 0, storedElevation = 0;
+        ASSERT_EQ(std::sscanf(readFile(file("short/") + name).c_str(), "%lf", &shortElevation), 1);
+        ASSERT_EQ(std::sscanf(readFile(file("stored/") + name).c_str(), "%lf", &storedElevation),
+                  1);
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        // Stored as the modeler stores it, from 0 to 2π; seen, within the two keys.
+        EXPECT_GE(shortElevation, 0);
+        EXPECT_LT(shortElevation, kTurn);
+        const double seen = std::remainder(shortElevation, kTurn);
+        EXPECT_GE(seen, 6.149852 - kTurn - 1e-6);
+        EXPECT_LE(seen, 0.366667 + 1e-6);
+        // The long way: what the stored numbers give, evenly from key to key.
+        EXPECT_NEAR(storedElevation, 0.366667 + (6.149852 - 0.366667) * frame / 40, 1e-5);
+    }
 }

@@ -99,6 +99,30 @@ TEST_F(WebPage, AnimatedPageAtATimeShowsThatFrame) {
     EXPECT_EQ(paused.clocks[0], "1.250 s, frame 50");
 }
 
+// A keyed page, whose keys turn the camera round the creature, at the keys' own 24 frames a
+// second: opened at a time it shows the frame of that time through that frame's camera (at
+// 0, the front view of the walk's first frame, not the side view of its last key).
+TEST_F(WebPage, KeyedPageAtATimeShowsThatFrameThroughItsCamera) {
+    std::filesystem::copy(std::string(ORVANE_TESTS_DIR) + "/../data/walk", file("walk"));
+    renderSilently({"--keys", "walk/keys.txt", "--fps", "24", "--quality", "poor", "--html",
+                    "walk.html", "--png", "frames/walk.png", "--jobs", "2"});
+    const int frames[] = {0, 12, 30};
+    for (size_t i = 0; i < 3; ++i) {
+        char fragment[32], name[32];
+        std::snprintf(fragment, sizeof fragment, "#t=%g", frames[i] / 24.0);
+        SCOPED_TRACE(fragment);
+        const Image page = shown("walk.html", 340, 296, fragment);
+        std::snprintf(name, sizeof name, "frames/walk-%04d.png", frames[i]);
+        const double own = silhouetteOverlap(page, png(name));
+        EXPECT_GE(own, kLeastOverlap);
+        std::snprintf(name, sizeof name, "frames/walk-%04d.png", frames[(i + 1) % 3]);
+        EXPECT_LT(silhouetteOverlap(page, png(name)), own);
+    }
+    const PageVisit paused = visitPage(file("walk.html"), 340, 296, "#t=0.5", {"wait:300"});
+    ASSERT_EQ(paused.clocks.size(), 1u) << paused.log;
+    EXPECT_EQ(paused.clocks[0], "0.500 s, frame 12");
+}
+
 // Left orbits, middle pans, right moves nearer, by the "Model" window's amounts per pixel:
 // the page after a drag shows what the renderer draws from the camera the window's drag
 // would leave.

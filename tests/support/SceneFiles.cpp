@@ -127,7 +127,54 @@ public:
         return true;
     }
 
+    // The camera and the lights, in the order the scene's tree meets them.
+    void view(GlbCamera& camera, std::vector<GlbLight>& lights) {
+        const int scene = model_.defaultScene < 0 ? 0 : model_.defaultScene;
+        for (const int root : model_.scenes.at(size_t(scene)).nodes)
+            place(root, kIdentityMatrix, camera, lights);
+    }
+
 private:
+    // The matrix's column `c` (its first three numbers), scaled to length 1 and by `sign`.
+    static void unitColumn(const Matrix& m, int c, double sign, double out[3]) {
+        const double length = std::sqrt(m[c * 4] * m[c * 4] + m[c * 4 + 1] * m[c * 4 + 1] +
+                                        m[c * 4 + 2] * m[c * 4 + 2]);
+        for (int r = 0; r < 3; ++r)
+            out[r] = sign * m[c * 4 + r] / length;
+    }
+
+    void place(int index, const Matrix& parent, GlbCamera& camera, std::vector<GlbLight>& lights) {
+        const Pose& p = poses_.at(size_t(index));
+        const Matrix world = multiply(parent, fromTrs(p.t, p.q, p.s));
+        const tinygltf::Node& node = model_.nodes[size_t(index)];
+        if (node.camera >= 0 && !camera.found) {
+            camera.found = true;
+            for (int r = 0; r < 3; ++r)
+                camera.eye[r] = world[12 + r];
+            unitColumn(world, 2, -1, camera.forward);
+            unitColumn(world, 1, 1, camera.up);
+            const tinygltf::PerspectiveCamera& lens =
+                model_.cameras.at(size_t(node.camera)).perspective;
+            camera.yfov = lens.yfov, camera.aspectRatio = lens.aspectRatio;
+            camera.znear = lens.znear, camera.zfar = lens.zfar;
+        }
+        const auto extension = node.extensions.find("KHR_lights_punctual");
+        if (extension != node.extensions.end() && extension->second.Has("light")) {
+            const tinygltf::Light& light =
+                model_.lights.at(size_t(extension->second.Get("light").GetNumberAsInt()));
+            GlbLight placed;
+            placed.name = light.name;
+            placed.type = light.type;
+            unitColumn(world, 2, -1, placed.shines);
+            for (size_t k = 0; k < 3 && k < light.color.size(); ++k)
+                placed.colour[k] = light.color[k];
+            placed.intensity = light.intensity;
+            lights.push_back(placed);
+        }
+        for (const int child : node.children)
+            place(child, world, camera, lights);
+    }
+
     bool walk(int index, const Matrix& parent) {
         const Pose& p = poses_.at(size_t(index));
         const Matrix world = multiply(parent, fromTrs(p.t, p.q, p.s));
@@ -204,6 +251,20 @@ bool readGlbScene(const std::string& path, float seconds, std::vector<MeshTriang
     if (!loader.LoadBinaryFromFile(&model, &error, &warning, path)) return false;
     SceneReader reader(model, error);
     return reader.pose(seconds) && reader.collect(triangles);
+}
+
+bool readGlbView(const std::string& path, float seconds, GlbCamera& camera,
+                 std::vector<GlbLight>& lights, std::string& error) {
+    tinygltf::Model model;
+    tinygltf::TinyGLTF loader;
+    std::string warning;
+    if (!loader.LoadBinaryFromFile(&model, &error, &warning, path)) return false;
+    SceneReader reader(model, error);
+    if (!reader.pose(seconds)) return false;
+    camera = GlbCamera();
+    lights.clear();
+    reader.view(camera, lights);
+    return true;
 }
 
 std::string meshDifference(const std::vector<MeshTriangle>& expected,

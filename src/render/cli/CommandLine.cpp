@@ -176,6 +176,15 @@ bool parsePngLevel(const std::string& text, RenderOptions& options) {
     return true;
 }
 
+bool parseFramesPerSecond(const std::string& text, RenderOptions& options) {
+    double rate = 0;
+    if (!finiteNumber(text, rate) || rate <= 0 || rate > kMaxFramesPerSecond)
+        return refuse("--fps " + quoted(text) + " is not a number of frames a second above 0 " +
+                      "and up to " + std::to_string(int(kMaxFramesPerSecond)) + ", such as 24");
+    options.framesPerSecond = rate;
+    return true;
+}
+
 bool parseJobs(const std::string& text, RenderOptions& options) {
     int jobs = 0;
     if (!wholeInt(text, jobs) || jobs < 1 || jobs > kMaxJobs)
@@ -320,7 +329,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     app.set_version_flag("--version", renderVersion());
     // Values come in as text and are read below, so each problem gets a message of its own.
     std::string size, style, quality, animation, shard, jobs, interpolation, camera, samples,
-        background, pngLevel;
+        background, pngLevel, fps;
     std::vector<std::string> settings, keys;
     std::vector<std::pair<const char*, std::string*>> texts = {
         {"--pose", &options.posePath},
@@ -336,6 +345,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         {"--samples", &samples},
         {"--background", &background},
         {"--png-level", &pngLevel},
+        {"--fps", &fps},
         {"--gltf-scene", &options.gltfScenePath},
         {"--html", &options.htmlPath}};
     for (const OutputFormat& format : outputFormats())
@@ -353,6 +363,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("--quiet", options.quiet);
     app.add_flag("--fit", options.fit);
+    app.add_flag("--angles-as-stored", options.anglesAsStored);
     app.add_flag("--skip-existing", options.skipExisting);
 
     std::vector<const char*> argv;
@@ -407,6 +418,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         (shard.empty() || parseShard(shard, options)) &&
         (jobs.empty() || parseJobs(jobs, options)) &&
         (pngLevel.empty() || parsePngLevel(pngLevel, options)) &&
+        (fps.empty() || parseFramesPerSecond(fps, options)) &&
         (camera.empty() || parseCamera(camera, options)) &&
         (samples.empty() ||
          pick<int>("--samples", samples, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"16", 16}},

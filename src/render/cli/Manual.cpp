@@ -14,9 +14,9 @@ SYNOPSIS
                   [--samples N] [--background R,G,B|#RRGGBB|transparent]
                   [--bmp OUT.bmp] [--png OUT.png] [--png-level 0-9] [--ray OUT.ray]
                   [--gltf OUT.glb] [--obj OUT.obj] [--pos OUT.pos]
-                  [--gltf-scene OUT.glb] [--html OUT.html]
+                  [--gltf-scene OUT.glb] [--html OUT.html] [--fps N]
                   [--key FRAME=FILE.pos]... [--keys FILE]
-                  [--interpolation smooth|linear|step]
+                  [--interpolation smooth|linear|step] [--angles-as-stored]
                   [--animation FROM:TO[:STEP]] [--shard K/N] [--jobs N] [--quiet]
                   [--skip-existing]
     orvane-render --help | --version
@@ -128,19 +128,29 @@ OPTIONS
     --gltf-scene OUT.glb
         Write the whole run as one binary glTF 2.0 scene: the creature as a tree of named
         parts (chest, neck, head, legs, wings, tail and their pieces) that follows its
-        drawing, each distinct shape stored once, with the materials of --gltf. With
-        --animation, one animation named after the file moves the parts, one sample per
-        frame at 40 frames a second; evaluated at a frame's time the scene shows the very
-        triangles --gltf writes for that frame. Cannot be split with --shard.
+        drawing, each distinct shape stored once, with the materials of --gltf; a
+        perspective camera named "camera" that looks from each frame's eye as the frame
+        does (keyed, --camera or --fit), and the window's two lights, "light 0" and
+        "light 1", as KHR_lights_punctual directional lights. With --animation or keys,
+        one animation named after the file moves the parts and the camera, one sample per
+        frame at --fps frames a second; evaluated at a frame's time the scene shows the
+        very triangles --gltf writes for that frame, through that frame's camera. Cannot be
+        split with --shard.
 
     --html OUT.html
         Write one self-contained web page that shows the same scene in a browser, with
-        nothing to fetch: the run's camera, picture size and lights on black. The left,
-        middle and right mouse buttons orbit, pan and move nearer as in the "Model" window.
-        With --animation it plays at 40 frames a second, with play/pause and a time slider;
+        nothing to fetch: the run's camera, frame by frame, its picture size and lights on
+        black. The left, middle and right mouse buttons orbit, pan and move nearer as in the
+        "Model" window, from where the camera is. With --animation or keys it plays at
+        --fps frames a second, with play/pause and a time slider;
         the address ending in #t=SECONDS opens it paused at that time. Needs a build made
         with three.js and esbuild (scripts/setup.sh installs them); cannot be split with
         --shard.
+
+    --fps N
+        The frames a second of --gltf-scene and --html: frame k of the run is at k/N
+        seconds there (default 40, the modeler's Animate rate). A number above 0 and up to
+        1000; 24, 25, 29.97 and 30 suit video. The pictures are the same whatever it is.
 
     --pos OUT.pos
         Write the frame's camera and control values as a position file, as "Save Position
@@ -167,9 +177,18 @@ OPTIONS
         of each key where the motion turns and never goes beyond the values of the two keys
         around a frame; keys in a straight line give the same frames as linear. linear:
         evenly from each key to the next. step: each key's values hold until the next key.
-        "Dodecahedron 0n/Off" and "Fire 0n/Off" always step. Angles go the way the numbers
-        do, not round the shorter way. Frames before the first key show the first, frames
-        after the last key the last. --set holds its control at its value on every frame.
+        "Dodecahedron 0n/Off" and "Fire 0n/Off" always step. The camera's elevation,
+        azimuth and twist go round the shorter way from each key to the next, as the view
+        shows them: an elevation stored as 6.149852 (2 pi - 0.133, just below the horizon,
+        as the modeler stores negative elevations) after one of 0.37 passes the horizon, not
+        the creature's underside. Each key's own frame keeps its values as stored. Frames
+        before the first key show the first, frames after the last key the last. --set
+        holds its control at its value on every frame.
+
+    --angles-as-stored
+        In-between the camera's elevation, azimuth and twist as their keys store them,
+        the long way round where the numbers say so: keys of azimuth 0 and 6.283185 make a
+        whole turn round the creature instead of standing still.
 
     --animation FROM:TO[:STEP]
         Render one frame for each "Animation" value from FROM to TO, whole numbers from 0 to

@@ -22,7 +22,18 @@ double linear(const Knot& from, const Knot& to, double frame) {
 // Fritsch and Carlson's tangents: the mean of the secants on either side, 0 at a key where
 // the motion turns or rests, then scaled down on every interval where they would let the
 // cubic overshoot (the circle of radius 3 in their α–β plane).
-Curve::Curve(std::vector<Knot> knots, Interpolation how) : knots_(std::move(knots)), how_(how) {
+Curve::Curve(std::vector<Knot> knots, Interpolation how, double period)
+    : knots_(std::move(knots)), how_(how) {
+    for (const Knot& knot : knots_)
+        given_.push_back(knot.value);
+    if (period > 0) {
+        // Each key moved by whole periods to within half a period of the one before, as
+        // moved; the curve runs through the moved values.
+        for (size_t k = 1; k < knots_.size(); ++k) {
+            const double before = knots_[k - 1].value;
+            knots_[k].value = before + std::remainder(given_[k] - before, period);
+        }
+    }
     if (how_ != Interpolation::Smooth || knots_.size() < 2) return;
     const size_t n = knots_.size();
     std::vector<double> secants(n - 1);
@@ -57,12 +68,18 @@ Curve::Curve(std::vector<Knot> knots, Interpolation how) : knots_(std::move(knot
 }
 
 double Curve::at(double frame) const {
-    if (frame <= knots_.front().frame) return knots_.front().value;
-    if (frame >= knots_.back().frame) return knots_.back().value;
+    if (frame <= knots_.front().frame) return given_.front();
+    if (frame >= knots_.back().frame) return given_.back();
     // The first knot after the frame, and the one at or before it.
     const auto after = std::upper_bound(knots_.begin(), knots_.end(), frame,
                                         [](double f, const Knot& knot) { return f < knot.frame; });
     const size_t k = size_t(after - knots_.begin()) - 1;
+    if (frame == knots_[k].frame) return given_[k];
+    // In the key's own periods: nothing moved where there is no period.
+    return inBetween(k, frame) - (knots_[k].value - given_[k]);
+}
+
+double Curve::inBetween(size_t k, double frame) const {
     const Knot& from = knots_[k];
     const Knot& to = knots_[k + 1];
     if (how_ == Interpolation::Step) return from.value;

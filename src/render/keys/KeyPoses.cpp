@@ -108,24 +108,27 @@ bool distinctKeyFrames(const std::vector<KeySource>& keys) {
     return true;
 }
 
-KeyedMotion::KeyedMotion(std::vector<KeyPose> keys, Interpolation how) {
+KeyedMotion::KeyedMotion(std::vector<KeyPose> keys, Interpolation how, bool anglesAsStored) {
     std::sort(keys.begin(), keys.end(),
               [](const KeyPose& a, const KeyPose& b) { return a.frame < b.frame; });
     first_ = keys.front().frame;
     last_ = keys.back().frame;
-    auto curve = [&](auto number, Interpolation channelHow) {
+    auto curve = [&](auto number, Interpolation channelHow, double period) {
         std::vector<Knot> knots;
         for (const KeyPose& key : keys)
             knots.push_back({double(key.frame), number(key.pose)});
-        curves_.emplace_back(std::move(knots), channelHow);
+        curves_.emplace_back(std::move(knots), channelHow, period);
     };
-    for (int i = 0; i < kCameraNumbers; ++i)
-        curve([i](const PoseValues& pose) { return pose.camera[i]; }, how);
+    for (int i = 0; i < kCameraNumbers; ++i) {
+        const bool angle = i == kCameraElevation || i == kCameraAzimuth || i == kCameraTwist;
+        curve([i](const PoseValues& pose) { return pose.camera[i]; }, how,
+              angle && !anglesAsStored ? kFullTurn : 0);
+    }
     for (int i = 0; i < control::Count; ++i) {
         // A switch is on or off: it changes on the frame of the key that changes it.
         const bool toggle = i == control::DodecahedronSwitch || i == control::FireSwitch;
         curve([i](const PoseValues& pose) { return pose.controls[i]; },
-              toggle ? Interpolation::Step : how);
+              toggle ? Interpolation::Step : how, 0);
     }
 }
 

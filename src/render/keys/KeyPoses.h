@@ -36,6 +36,9 @@ bool readKeysFile(const std::string& path, std::vector<KeySource>& keys);
 bool distinctKeyFrames(const std::vector<KeySource>& keys);
 
 const int kCameraNumbers = 7;
+// Where the angles stand among the camera numbers, and their period.
+const int kCameraElevation = 0, kCameraAzimuth = 1, kCameraTwist = 3;
+const double kFullTurn = 6.283185307179586;
 
 // What a position file holds: the camera numbers as the camera stores them (elevation,
 // azimuth and twist in radians, unwrapped; the dolly and the look-at point x, y, z in
@@ -51,11 +54,14 @@ struct KeyPose {
 };
 
 // The pose at every frame from key poses: each camera number and each control through its
-// keys by the interpolation asked for, except the two switches, which always step.
+// keys by the interpolation asked for, except the two switches, which always step. The
+// camera's elevation, azimuth and twist take the shorter way round from key to key (a key
+// stored as 2π − 0.15 is 0.15 below the horizon, not most of a turn away from one at 0.2),
+// unless anglesAsStored, which in-betweens the numbers as stored, whole turns and all.
 class KeyedMotion {
 public:
     // At least one key; any order, no two on one frame.
-    KeyedMotion(std::vector<KeyPose> keys, Interpolation how);
+    KeyedMotion(std::vector<KeyPose> keys, Interpolation how, bool anglesAsStored = false);
     PoseValues at(double frame) const;
     int firstFrame() const { return first_; }
     int lastFrame() const { return last_; }

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+// Frames a second of a scene's animation unless --fps says otherwise: the modeler's
+// animation timer, every 25 ms.
+const double kSceneFramesPerSecond = 40;
+const double kMaxFramesPerSecond = 1000;
+
 // What one run of orvane-render is asked to do, as its command line says it.
 struct RenderOptions {
     struct Setting {
@@ -38,6 +43,9 @@ struct RenderOptions {
     std::vector<KeySource> keys;
     std::string keysPath; // --keys
     Interpolation interpolation = Interpolation::Smooth;
+    // The keys' elevation, azimuth and twist in-betweened as stored, whole turns and all,
+    // instead of along the shorter way round from each key to the next.
+    bool anglesAsStored = false;
     bool animated = false; // --animation given: numbered files, one per frame
     int animationFrom = 0; // "Animation" values, whole numbers from 0 to 200; with keys,
     int animationTo = 0;   // the keys' frames, from 0
@@ -57,6 +65,7 @@ struct RenderOptions {
     double lookAt[3] = {0, 0, 0}; // model units
     bool fit = false;             // --fit: dolly and look-at point moved to frame the creature
     PictureLook look;             // --samples (1, 2, 4, 8 or 16) and --background
+    double framesPerSecond = kSceneFramesPerSecond; // --fps: the scene's and the page's rate
 
     int frameCount() const;                 // 1 without --animation or keys
     double animationValue(int frame) const; // the "Animation" value of frame index `frame`

@@ -214,7 +214,9 @@ int runBatch(const RenderOptions& options) {
         if (!scene.controlsInRange(set ? "--set" : "the --pose file " + options.posePath)) return 1;
     }
     scene.keepStartValues();
-    if (options.keyed() && !scene.loadKeys(options.keys, options.interpolation)) return 1;
+    if (options.keyed() &&
+        !scene.loadKeys(options.keys, options.interpolation, options.anglesAsStored))
+        return 1;
     if (!checkOutputs(options, frames)) return 1;
     // A run without pictures makes no multisampled framebuffer.
     if (asksFor(options, OutputSource::Picture)) scene.setLook(options.look);

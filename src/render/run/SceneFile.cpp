@@ -104,10 +104,26 @@ bool sceneFileBytes(HeadlessScene& scene, const RenderOptions& options, std::str
 
     SceneCatalogue catalogue;
     SceneTimeline timeline;
+    SceneCamera camera;
+    camera.aspectRatio = double(options.width) / options.height;
+    OrbitCamera& orbit = *scene.view().camera;
+    HtmlView view; // the page opens as the first frame looks
     for (int frame = 0; frame < options.frameCount(); ++frame) {
         poseFrame(scene, options, frame);
         recordSceneFrame([&] { scene.view().drawFrame(gl->width(), gl->height(), false); },
                          catalogue, timeline);
+        orbit.updateEye();
+        camera.eyes.push_back({{orbit.position.x, orbit.position.y, orbit.position.z},
+                               {orbit.lookAt.x, orbit.lookAt.y, orbit.lookAt.z},
+                               {orbit.upVector.x, orbit.upVector.y, orbit.upVector.z}});
+        if (frame == 0) {
+            view.elevation = orbit.elevation;
+            view.azimuth = orbit.azimuth;
+            view.dolly = orbit.dolly;
+            view.lookAt[0] = orbit.lookAt.x;
+            view.lookAt[1] = orbit.lookAt.y;
+            view.lookAt[2] = orbit.lookAt.z;
+        }
     }
     std::vector<FrameMesh> shapes;
     if (!tessellateShapes(catalogue, shapes)) return false;
@@ -115,24 +131,16 @@ bool sceneFileBytes(HeadlessScene& scene, const RenderOptions& options, std::str
     // Named after its file, or the page's when there is only the page.
     const std::string& path =
         options.gltfScenePath.empty() ? options.htmlPath : options.gltfScenePath;
-    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, titleOf(path),
-                        kSceneFramesPerSecond, glb))
+    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, camera, titleOf(path),
+                        options.framesPerSecond, glb))
         return false;
     if (options.htmlPath.empty()) return true;
-    const OrbitCamera& camera = *scene.view().camera;
-    HtmlView view;
     view.width = options.width;
     view.height = options.height;
-    view.elevation = camera.elevation;
-    view.azimuth = camera.azimuth;
-    view.dolly = camera.dolly;
-    view.lookAt[0] = camera.lookAt.x;
-    view.lookAt[1] = camera.lookAt.y;
-    view.lookAt[2] = camera.lookAt.z;
     view.style = options.style == Flat        ? "flat"
                  : options.style == Wireframe ? "wireframe"
                                               : "normal";
-    view.framesPerSecond = kSceneFramesPerSecond;
+    view.framesPerSecond = options.framesPerSecond;
     return htmlPageText(options.htmlPath.c_str(), glb, view, gltfText(titleOf(options.htmlPath)),
                         page);
 }

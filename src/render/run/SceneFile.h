@@ -29,6 +29,3 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
 // false after a line on stderr naming the file (none when `mayCommit` says no).
 bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options, int standardOutput,
                      bool standardOutputLast, const std::function<bool()>& mayCommit);
-
-// Frames a second of a scene's animation: the modeler's animation timer, every 25 ms.
-const double kSceneFramesPerSecond = 40;

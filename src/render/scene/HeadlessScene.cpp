@@ -105,7 +105,8 @@ Position positionFrom(const PoseValues& values) {
 }
 } // namespace
 
-bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how) {
+bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how,
+                             bool anglesAsStored) {
     std::vector<KeyPose> poses;
     // Keys often share a pose (a walk ends where it began): each file is read once.
     std::map<std::string, Position> read;
@@ -129,7 +130,7 @@ bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation h
         poses.push_back({key.frame, valuesOf(positionOf(camera))});
     }
     poseStart();
-    keys_.reset(new KeyedMotion(std::move(poses), how));
+    keys_.reset(new KeyedMotion(std::move(poses), how, anglesAsStored));
     return true;
 }
 

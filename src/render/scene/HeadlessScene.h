@@ -65,9 +65,10 @@ public:
 
     // Reads every key's position file, each over the start values, with the modeler's
     // reader; false after its line on stderr, naming the key, when one cannot be read, is
-    // not a position file or sets a control beyond kMaxControlValue. The camera and the controls
-    // are left as they were.
-    bool loadKeys(const std::vector<KeySource>& keys, Interpolation how);
+    // not a position file or sets a control beyond kMaxControlValue. The camera and the
+    // controls are left as they were.
+    bool loadKeys(const std::vector<KeySource>& keys, Interpolation how,
+                  bool anglesAsStored = false);
     // The controls of the keys' in-between at `frame` (after loadKeys), and its camera
     // unless withCamera is false (the run holds a camera of its own).
     void poseKeyed(double frame, bool withCamera = true);

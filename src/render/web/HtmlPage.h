@@ -4,10 +4,11 @@
 
 #include <string>
 
-// What the web page shows at load, as the run's frame shows it.
+// What the web page shows at load, as the run's first frame shows it. The scene's own
+// camera shows each frame; the orbit starts from this one's dolly when a gesture takes over.
 struct HtmlView {
     int width = 0, height = 0; // pixels of the picture
-    float elevation = 0;       // the run's camera, as the "Model" window's orbit holds it
+    float elevation = 0;       // the first frame's camera, as the window's orbit holds it
     float azimuth = 0;         // radians
     float dolly = 0;           // world units
     float lookAt[3] = {0, 0, 0};

@@ -4,7 +4,9 @@
 //
 // The page holds two data blocks that orvane-render writes: "orvane-view" (JSON: picture
 // size, camera, lights, style, frames a second) and "orvane-scene" (the binary glTF in
-// base64). A page address ending in #t=SECONDS opens paused at that time.
+// base64). A page address ending in #t=SECONDS opens paused at that time. The scene holds
+// the run's camera, frame by frame, and the window's lights: the page looks through that
+// camera until a gesture hands the view to the orbit, which starts where the camera is.
 
 import {
     AmbientLight,
@@ -15,6 +17,7 @@ import {
     LinearSRGBColorSpace,
     LoopRepeat,
     PerspectiveCamera,
+    Quaternion,
     Scene,
     Vector3,
     WebGLRenderer,
@@ -49,6 +52,25 @@ class OrbitCamera {
         camera.up.set(0, flipped ? -1 : 1, 0);
         camera.position.copy(eye);
         camera.lookAt(this.lookAt);
+    }
+
+    // Takes over from the scene's camera where it is, turning about a point on its line of
+    // sight as far ahead as this orbit's dolly (the first frame's) reaches.
+    follow(sceneCamera) {
+        if (this.dolly === 0) return;
+        sceneCamera.updateWorldMatrix(true, false);
+        const eye = sceneCamera.getWorldPosition(new Vector3());
+        const ahead = sceneCamera.getWorldDirection(new Vector3());
+        const up = new Vector3(0, 1, 0).applyQuaternion(
+            sceneCamera.getWorldQuaternion(new Quaternion()));
+        this.lookAt = eye.clone().addScaledVector(ahead, Math.abs(this.dolly));
+        // (eye − lookAt) / dolly = (sin a cos e, −sin e, cos a cos e); past a pole cos e < 0.
+        const back = ahead.multiplyScalar(-Math.sign(this.dolly));
+        let e = Math.asin(Math.min(1, Math.max(-1, -back.y)));
+        if (up.y < 0) e = Math.PI - e;
+        const c = Math.cos(e);
+        if (c !== 0) this.azimuth = Math.atan2(back.x / c, back.z / c);
+        this.elevation = e < 0 ? e + 2 * Math.PI : e;
     }
 
     drag(action, dx, dy, camera) {
@@ -93,13 +115,6 @@ function start() {
     renderer.setClearColor(new Color(0, 0, 0), 1);
 
     const scene = new Scene();
-    // Directional lights, as the window's (w = 0), fixed in the world; the Lambert
-    // reflection of three.js divides by π, which the window's lighting does not.
-    for (const light of view.lights) {
-        const directional = new DirectionalLight(new Color(...light.diffuse), Math.PI);
-        directional.position.set(...light.direction);
-        scene.add(directional);
-    }
     // The window's scene ambient (0.2 of the material's 0.1 ambient, 0.02 in all) lights
     // the faces that turn from both lights: here in proportion to the colour, about as much.
     scene.add(new AmbientLight(new Color(1, 1, 1), 0.04 * Math.PI));
@@ -107,12 +122,15 @@ function start() {
                                          view.far);
     const orbit = new OrbitCamera(view.camera);
     orbit.place(camera);
+    // The scene's own camera, which follows the run's, shows the scene until a gesture
+    // hands the view to the orbit.
+    let sceneCamera = null;
 
     let mixer = null, action = null, duration = 0, playing = false;
     const slider = document.getElementById('orvane-time');
     const button = document.getElementById('orvane-play');
     const label = document.getElementById('orvane-clock');
-    const draw = () => renderer.render(scene, camera);
+    const draw = () => renderer.render(scene, sceneCamera || camera);
     const show = (time) => {
         if (!mixer) return;
         action.time = Math.min(Math.max(time, 0), duration);
@@ -125,6 +143,22 @@ function start() {
     new GLTFLoader().parse(base64Bytes(document.getElementById('orvane-scene').textContent).buffer,
                            '', (gltf) => {
         scene.add(gltf.scene);
+        let lit = false;
+        gltf.scene.traverse((node) => { lit = lit || node.isLight; });
+        // Without lights of its own, the window's: directional (w = 0), fixed in the world;
+        // the Lambert reflection of three.js divides by π, which the window's lighting does not.
+        if (!lit) {
+            for (const light of view.lights) {
+                const directional = new DirectionalLight(new Color(...light.diffuse), Math.PI);
+                directional.position.set(...light.direction);
+                scene.add(directional);
+            }
+        }
+        if (gltf.cameras.length > 0) {
+            sceneCamera = gltf.cameras[0];
+            sceneCamera.aspect = view.width / view.height;
+            sceneCamera.updateProjectionMatrix();
+        }
         if (view.style !== 'normal') {
             gltf.scene.traverse((node) => {
                 if (!node.isMesh) return;
@@ -194,6 +228,11 @@ function start() {
     });
     canvas.addEventListener('pointermove', (event) => {
         if (!gesture) return;
+        if (sceneCamera) {
+            orbit.follow(sceneCamera);
+            orbit.place(camera);
+            sceneCamera = null;
+        }
         orbit.drag(gesture, event.offsetX - lastX, event.offsetY - lastY, camera);
         lastX = event.offsetX;
         lastY = event.offsetY;

@@ -46,7 +46,7 @@ Modeler::Modeler(XServer& server, const std::vector<std::string>& wrapper)
     LaunchOptions options;
     options.env = server_.clientEnvironment();
     options.env.push_back("HOME=" + home_.path()); // the toolkit keeps preferences there
-    options.env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    options.env.push_back("MESA_SHADER_CACHE_DIR=" ORVANE_TEST_SHADER_CACHE);
     options.workDir = work_.path();
     options.stdoutPath = output_.path("stdout.txt");
     options.stderrPath = output_.path("stderr.txt");

@@ -23,7 +23,8 @@ std::string RenderRun::describe() const {
 }
 
 std::vector<std::string> bareEnvironment(const std::string& home) {
-    return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home, "MESA_SHADER_CACHE_DISABLE=true"};
+    return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home,
+            "MESA_SHADER_CACHE_DIR=" ORVANE_TEST_SHADER_CACHE};
 }
 
 std::vector<std::string> rendererCommand(const std::vector<std::string>& args,

@@ -28,7 +28,7 @@ RenderRun runRenderer(const std::vector<std::string>& args, const std::string& w
                       const std::vector<std::string>& wrapper = {},
                       const std::vector<std::string>& env = {}, double timeoutSeconds = 120);
 
-// The bare environment the renderer runs in: PATH, a HOME of its own, no shader cache.
+// The bare environment the renderer runs in: PATH, a HOME of its own, the suite's shader cache.
 std::vector<std::string> bareEnvironment(const std::string& home);
 
 // The command line that runs the renderer with `args`: `wrapper` first, then `env -i`, which

@@ -75,6 +75,8 @@ TEST(RenderOptions, DefaultsAreTheModelersStartUp) {
     EXPECT_FALSE(o.look.transparent);
     EXPECT_FALSE(o.skipExisting);
     EXPECT_EQ(o.pngLevel, kPngDefaultLevel);
+    EXPECT_EQ(o.framesPerSecond, 40); // the modeler's Animate rate
+    EXPECT_FALSE(o.anglesAsStored);   // the short way round
     EXPECT_EQ(parsed.out + parsed.err, "");
 }
 
@@ -216,6 +218,13 @@ TEST(RenderOptions, GoodCommandLines) {
          [](const RenderOptions& o) { EXPECT_EQ(o.pngLevel, 9); }},
         {{"--png-level", "0", "--png", "p"},
          [](const RenderOptions& o) { EXPECT_EQ(o.pngLevel, 0); }},
+        {{"--fps", "24", "--angles-as-stored", "--gltf-scene", "s.glb"},
+         [](const RenderOptions& o) {
+             EXPECT_EQ(o.framesPerSecond, 24);
+             EXPECT_TRUE(o.anglesAsStored);
+         }},
+        {{"--fps", "29.97", "--fps", "1000", "--html", "p.html"},
+         [](const RenderOptions& o) { EXPECT_EQ(o.framesPerSecond, 1000); }},
         {{"--background", "transparent", "--png", "p"},
          [](const RenderOptions& o) {
              EXPECT_TRUE(o.look.backgroundGiven);
@@ -363,6 +372,21 @@ TEST(RenderOptions, BadCommandLinesGetOneLineNamingTheProblem) {
          "Error: --png-level \"10\" is not a whole number from 0 to 9"},
         {{"--png-level", "fast", "--png", "p"},
          "Error: --png-level \"fast\" is not a whole number from 0 to 9"},
+        {{"--fps", "0", "--png", "p"},
+         "Error: --fps \"0\" is not a number of frames a second above 0 and up to 1000, such as "
+         "24"},
+        {{"--fps", "1000.5", "--png", "p"},
+         "Error: --fps \"1000.5\" is not a number of frames a second above 0 and up to 1000, "
+         "such as 24"},
+        {{"--fps", "-24", "--png", "p"},
+         "Error: --fps \"-24\" is not a number of frames a second above 0 and up to 1000, such "
+         "as 24"},
+        {{"--fps", "24fps", "--png", "p"},
+         "Error: --fps \"24fps\" is not a number of frames a second above 0 and up to 1000, "
+         "such as 24"},
+        {{"--fps", "nan", "--png", "p"},
+         "Error: --fps \"nan\" is not a number of frames a second above 0 and up to 1000, such "
+         "as 24"},
         // Control characters would break the line or drive the terminal: shown as escapes.
         {{"--size", "6\n4", "--png", "p"},
          "Error: --size \"6\\n4\" is not WIDTHxHEIGHT in pixels, such as 640x480"},

@@ -9,6 +9,7 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Frames of the window's view, each with its own pose and switches, as one scene.
@@ -19,7 +20,8 @@ protected:
     };
 
     // Saves the frames as a scene and keeps each frame's mesh.
-    std::string save(const std::vector<Frame>& frames, const std::string& name) {
+    std::string save(const std::vector<Frame>& frames, const std::string& name,
+                     const SceneCamera& camera = SceneCamera()) {
         SceneCatalogue catalogue;
         SceneTimeline timeline;
         meshes.clear();
@@ -34,7 +36,7 @@ protected:
         std::vector<FrameMesh> shapes;
         EXPECT_TRUE(tessellateShapes(catalogue, shapes));
         const std::string path = folder.path(name + ".glb");
-        EXPECT_TRUE(saveGltfScene(path.c_str(), timeline, catalogue, shapes, name, 40));
+        EXPECT_TRUE(saveGltfScene(path.c_str(), timeline, catalogue, shapes, camera, name, 40));
         return path;
     }
 
@@ -101,5 +103,57 @@ TEST_F(GltfScene, OneFrameHasNoAnimationAndSharesItsShapes) {
     for (const tinygltf::Mesh& mesh : model.meshes)
         triangleShapes += mesh.name == "triangle";
     EXPECT_EQ(triangleShapes, 42u);
+}
+
+// The camera stands at each frame's eye and looks at its look-at point with the screen's up
+// on the side of the eye's up vector (past a pole, down); a frame whose view has no
+// direction (the eye on the look-at point, or right above it) keeps the turn of the frame
+// before (no number of it is NaN). Without eyes there is no camera at all.
+TEST_F(GltfScene, TheCameraFollowsTheFramesEyesAndKeepsItsTurnWithoutADirection) {
+    SceneCamera camera;
+    camera.aspectRatio = 2;
+    camera.eyes = {{{0, 4, 20}, {0, 0, 0}, {0, 1, 0}},
+                   {{0, 10, -1}, {0, 0, 0}, {0, -1, 0}},
+                   {{1, 1, 1}, {1, 1, 1}, {0, 1, 0}},
+                   {{0, 10, 0}, {0, 0, 0}, {0, 1, 0}}};
+    const std::string path =
+        save({{45, 0, 0, 0}, {50, 0, 0, 0}, {55, 0, 0, 0}, {60, 0, 0, 0}}, "turns", camera);
+    expectFramesShown(path);
+    const GltfReport report = validateGltf({path});
+    ASSERT_TRUE(report.ran) << report.text;
+    EXPECT_EQ(report.errors + report.warnings + report.infos + report.hints, 0) << report.text;
+
+    const double norm0 = std::sqrt(16.0 + 400), norm1 = std::sqrt(101.0);
+    // Where each frame looks and its screen's up; the last two as the second.
+    const double forward[4][3] = {{0, -4 / norm0, -20 / norm0},
+                                  {0, -10 / norm1, 1 / norm1},
+                                  {0, -10 / norm1, 1 / norm1},
+                                  {0, -10 / norm1, 1 / norm1}};
+    const double up[4][3] = {{0, 20 / norm0, -4 / norm0},
+                             {0, -1 / norm1, -10 / norm1},
+                             {0, -1 / norm1, -10 / norm1},
+                             {0, -1 / norm1, -10 / norm1}};
+    for (size_t f = 0; f < 4; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        GlbCamera seen;
+        std::vector<GlbLight> lights;
+        std::string error;
+        ASSERT_TRUE(readGlbView(path, float(f / 40.0), seen, lights, error)) << error;
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.aspectRatio, 2);
+        EXPECT_EQ(lights.size(), 2u);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(seen.eye[k], camera.eyes[f].eye[k], 1e-6) << k;
+            EXPECT_NEAR(seen.forward[k], forward[f][k], 1e-6) << k;
+            EXPECT_NEAR(seen.up[k], up[f][k], 1e-6) << k;
+        }
+    }
+
+    GlbCamera none;
+    std::vector<GlbLight> lights;
+    std::string error;
+    ASSERT_TRUE(readGlbView(save({{45, 0, 0, 0}}, "none"), -1, none, lights, error)) << error;
+    EXPECT_FALSE(none.found);
+    EXPECT_TRUE(lights.empty());
 }
 } // namespace

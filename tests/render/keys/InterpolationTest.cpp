@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ TEST(Interpolation, SmoothNeverOvershootsItsKeys) {
 TEST(Interpolation, KeyedMotionStepsTheSwitchesAndHoldsOutsideTheKeys) {
     PoseValues first{}, second{};
     first.camera[1] = 3.0;
-    second.camera[1] = 9.0; // an azimuth past 2π is interpolated as stored, not wrapped
+    second.camera[1] = 9.0; // an azimuth past 2π, as stored: asked for, not wrapped
     first.controls[control::WingFlap] = 30;
     second.controls[control::WingFlap] = 60;
     first.controls[control::FireSwitch] = 0;
@@ -136,7 +137,7 @@ TEST(Interpolation, KeyedMotionStepsTheSwitchesAndHoldsOutsideTheKeys) {
     for (const Interpolation how :
          {Interpolation::Smooth, Interpolation::Linear, Interpolation::Step}) {
         SCOPED_TRACE(int(how));
-        const KeyedMotion motion({{20, second}, {10, first}}, how); // any order
+        const KeyedMotion motion({{20, second}, {10, first}}, how, true); // any order
         EXPECT_EQ(motion.firstFrame(), 10);
         EXPECT_EQ(motion.lastFrame(), 20);
         for (const int frame : {0, 10, 11, 19}) {
@@ -156,4 +157,64 @@ TEST(Interpolation, KeyedMotionStepsTheSwitchesAndHoldsOutsideTheKeys) {
         EXPECT_EQ(motion.at(15).controls[control::WingFlap], middle);
         EXPECT_EQ(motion.at(15).camera[1], how == Interpolation::Step ? 3.0 : 6.0);
     }
+}
+
+// An angle's keys either side of the horizon, one stored as 2π − 0.15 (as the modeler stores
+// an elevation just below it): every in-between stays on the short arc between them, and
+// each key keeps its value as stored. As stored, the in-betweens go the long way round.
+TEST(Interpolation, AnglesTakeTheShortWayRoundAndKeepTheirStoredValuesAtKeys) {
+    const double below = kFullTurn - 0.15;
+    const std::vector<Knot> knots = {{0, 0.2}, {10, below}, {20, 0.37}, {30, 0.3 + 2 * kFullTurn}};
+    for (const Interpolation how :
+         {Interpolation::Smooth, Interpolation::Linear, Interpolation::Step}) {
+        SCOPED_TRACE(int(how));
+        const Curve shortWay(knots, how, kFullTurn), storedWay(knots, how);
+        for (const Knot& knot : knots)
+            EXPECT_EQ(shortWay.at(knot.frame), knot.value) << "at key " << knot.frame;
+        for (int frame = 1; frame < 30; ++frame) {
+            // The same view whichever way it is stated: the angle within half a turn.
+            const double angle = std::remainder(shortWay.at(frame), kFullTurn);
+            const double low = frame < 20 ? -0.15 : 0.3, high = frame < 10 ? 0.2 : 0.37;
+            EXPECT_GE(angle, low - 1e-12) << "at frame " << frame;
+            EXPECT_LE(angle, high + 1e-12) << "at frame " << frame;
+        }
+        EXPECT_EQ(shortWay.at(-5), 0.2);
+        EXPECT_EQ(shortWay.at(40), 0.3 + 2 * kFullTurn);
+        if (how == Interpolation::Linear) {
+            // Stated in the turns of the key before: 0.025 between 0.2 and 2π − 0.15.
+            EXPECT_NEAR(shortWay.at(5), 0.025, 1e-12);
+            EXPECT_NEAR(shortWay.at(15), below + 0.26, 1e-12);
+            EXPECT_NEAR(storedWay.at(5), (0.2 + below) / 2, 1e-12);
+        }
+    }
+}
+
+// The camera's elevation, azimuth and twist take the short way; its dolly and look-at point,
+// which are no angles, and the controls do not; --angles-as-stored keeps every number's way.
+TEST(Interpolation, KeyedMotionTurnsTheCamerasAnglesTheShortWayUnlessAsStored) {
+    PoseValues first{}, second{};
+    const double start[kCameraNumbers] = {0.2, 3.0, -20, 0.1, 0, 0, 0};
+    const double end[kCameraNumbers] = {
+        kFullTurn - 0.15, 9.0, -20 - kFullTurn, 7.0, kFullTurn, 0, 0};
+    for (int i = 0; i < kCameraNumbers; ++i) {
+        first.camera[i] = start[i];
+        second.camera[i] = end[i];
+    }
+    first.controls[control::Tail] = 0;
+    second.controls[control::Tail] = kFullTurn;
+    const KeyedMotion shortWay({{0, first}, {10, second}}, Interpolation::Linear);
+    const KeyedMotion storedWay({{0, first}, {10, second}}, Interpolation::Linear, true);
+    const PoseValues middle = shortWay.at(5), stored = storedWay.at(5);
+    EXPECT_NEAR(middle.camera[kCameraElevation], 0.025, 1e-12);
+    EXPECT_NEAR(middle.camera[kCameraAzimuth], 3.0 + (9.0 - kFullTurn - 3.0) / 2, 1e-12);
+    EXPECT_NEAR(middle.camera[kCameraTwist], 0.1 + (7.0 - kFullTurn - 0.1) / 2, 1e-12);
+    for (int i = 0; i < kCameraNumbers; ++i) {
+        SCOPED_TRACE("camera number " + std::to_string(i));
+        EXPECT_NEAR(stored.camera[i], (start[i] + end[i]) / 2, 1e-12);
+        EXPECT_EQ(shortWay.at(10).camera[i], end[i]);
+        if (i != kCameraElevation && i != kCameraAzimuth && i != kCameraTwist) {
+            EXPECT_EQ(middle.camera[i], stored.camera[i]);
+        }
+    }
+    EXPECT_EQ(middle.controls[control::Tail], kFullTurn / 2);
 }
