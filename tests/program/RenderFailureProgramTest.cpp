@@ -172,6 +172,31 @@ TEST(RenderFailure, AWholeRunFileThatFailsLeavesEveryFrameAsItWas) {
         expectRenderFailure(c);
 }
 
+// The inputs are read before the names of every frame are looked at: a missing key of a
+// sequence of a million frames is told at once, and an output that is an input found at its
+// last frame without a look at the frames that cannot be one.
+TEST(RenderFailure, TheInputsAreReadBeforeEveryFramesNamesAreChecked) {
+    auto inputs = [](const std::string& folder) {
+        writeFile(folder + "/k.pos", kPose);
+        writeFile(folder + "/f-999999.txt", "0 k.pos\n1000000 k.pos\n");
+    };
+    const RenderFailure cases[] = {
+        {"a missing key before a million frames' names",
+         inputs,
+         {"--key", "0=missing.pos", "--key", "1000000=k.pos", "--bmp", "q/o.bmp"},
+         1,
+         "Error: --key 0=missing.pos: couldn't read position file missing.pos: No such file or "
+         "directory"},
+        {"the keys file as the last of a million frames",
+         inputs,
+         {"--keys", "f-999999.txt", "--ray", "f.txt", "--bmp", "q/f.bmp"},
+         1,
+         "Error: --ray f-999999.txt is the --keys file f-999999.txt, which the run reads"},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+}
+
 // A whole-run file is one file, whatever the frames: a device takes it, as it takes one
 // frame's.
 TEST(RenderFailure, AWholeRunFileOfASequenceMayBeADevice) {

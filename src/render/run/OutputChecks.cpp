@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,9 +46,9 @@ bool existsAsOtherThanAFile(const std::string& path) {
 
 // One output's file in one frame, as the checks tell files apart.
 struct Place {
-    std::string name;          // as the run writes it
-    std::filesystem::path key; // its folder resolved, then its own name
-    bool exists = false;       // whatever the name leads to
+    std::string name;    // as the run writes it
+    std::string key;     // its folder resolved, then its own name
+    bool exists = false; // whatever the name leads to
     bool regular = false;
     dev_t device = 0;
     ino_t inode = 0;
@@ -56,26 +57,42 @@ struct Place {
 // The places of the outputs frame after frame. The folder does not change from frame to
 // frame, so it is resolved once (the links on the way followed) and each frame's name only
 // added to it; a file that exists is also known by its device and inode (a link to another
-// output, a hard link).
+// output, a hard link). Which names exist is read from the folder once, so that only those
+// are looked at one by one: a million frames cost one look each at most.
 class OutputPlaces {
 public:
     OutputPlaces(const RenderOptions& options, const std::vector<Output>& outputs)
         : options_(options), outputs_(outputs) {
         for (const Output& output : outputs) {
+            const std::string::size_type slash = output.path.rfind('/');
+            const std::string folder = slash == std::string::npos ? "."
+                                       : slash == 0               ? "/"
+                                                                  : output.path.substr(0, slash);
             std::error_code error;
-            const std::filesystem::path path(output.path);
-            const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
             const std::filesystem::path real = resolved(folder, error);
-            folders_.push_back(error ? std::filesystem::path(folder) : real);
+            Folder each;
+            each.key = (error ? std::filesystem::path(folder) : real).string();
+            for (std::filesystem::directory_iterator entry(folder, error), end;
+                 !error && entry != end; entry.increment(error))
+                each.present.insert(entry->path().filename().string());
+            // A folder that is not there yet holds nothing.
+            each.listed = !error || error == std::errc::no_such_file_or_directory ||
+                          error == std::errc::not_a_directory;
+            folders_.push_back(std::move(each));
         }
     }
 
     Place at(size_t output, int frame) const {
         Place place;
         place.name = nameOf(options_, outputs_[output], frame);
-        place.key = folders_[output] / std::filesystem::path(place.name).filename();
+        const Folder& folder = folders_[output];
+        const std::string::size_type slash = place.name.rfind('/');
+        const std::string own =
+            slash == std::string::npos ? place.name : place.name.substr(slash + 1);
+        place.key = folder.key + "/" + own;
         struct stat info;
-        if (!isStandardOutput(place.name) && stat(place.name.c_str(), &info) == 0) {
+        if (!isStandardOutput(place.name) && (!folder.listed || folder.present.count(own)) &&
+            stat(place.name.c_str(), &info) == 0) {
             place.exists = true;
             place.regular = S_ISREG(info.st_mode);
             place.device = info.st_dev;
@@ -85,9 +102,14 @@ public:
     }
 
 private:
+    struct Folder {
+        std::string key;
+        bool listed = false; // read: only the names in `present` exist
+        std::unordered_set<std::string> present;
+    };
     const RenderOptions& options_;
     const std::vector<Output>& outputs_;
-    std::vector<std::filesystem::path> folders_;
+    std::vector<Folder> folders_;
 };
 
 bool samePlace(const Place& first, const Place& second) {
@@ -143,21 +165,21 @@ bool inputsKept(const RenderOptions& options, const std::vector<Output>& outputs
     if (inputs.empty()) return true;
     struct stat standardOutput;
     const bool toStandardOutput = fstat(STDOUT_FILENO, &standardOutput) == 0;
+    const OutputPlaces places(options, outputs);
     const int frames = options.frameCount();
     for (int frame = 0; frame < frames; ++frame)
-        for (const Output& output : outputs) {
-            const std::string name = nameOf(options, output, frame);
-            struct stat file;
-            if (isStandardOutput(name)) {
-                if (!toStandardOutput) continue;
-                file = standardOutput;
-            } else if (stat(name.c_str(), &file) != 0) {
-                continue;
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            Place place = places.at(i, frame);
+            if (isStandardOutput(place.name) && toStandardOutput) {
+                place.exists = true;
+                place.device = standardOutput.st_dev;
+                place.inode = standardOutput.st_ino;
             }
-            const auto input = inputs.find({file.st_dev, file.st_ino});
+            if (!place.exists) continue;
+            const auto input = inputs.find({place.device, place.inode});
             if (input == inputs.end()) continue;
-            std::fprintf(stderr, "Error: %s %s is %s, which the run reads\n", output.option,
-                         escapedText(name).c_str(), escapedText(input->second).c_str());
+            std::fprintf(stderr, "Error: %s %s is %s, which the run reads\n", outputs[i].option,
+                         escapedText(place.name).c_str(), escapedText(input->second).c_str());
             return false;
         }
     return true;
