@@ -4,25 +4,26 @@
 ORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Build and run: FLTK 1.3 (Debian's CMake module needs fluid too), GL/GLU, Mesa; the renderer
-# adds EGL, libpng, CLI11 and tinygltf.
+# adds EGL, libpng, CLI11 and tinygltf, and node with npm, with which the configure installs
+# three.js and esbuild (package.json) for its web page.
 ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build libfltk1.3-dev fluid libgl1-mesa-dev
                        libglu1-mesa-dev libgl1-mesa-dri libx11-dev libegl-dev libpng-dev
-                       libcli11-dev libtinygltf-dev)
-# Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, the C
-# library's locale sources (a test builds a decimal-comma locale),
-# node (with npm) for the glTF validator and the web page's build, chromium to open the page,
-# valgrind for the memcheck session, ffmpeg to read the renderer's stream of pictures; the
-# tools the documents' commands use (GNU parallel, ffmpeg, ImageMagick), and what makes and
-# checks the Debian package (dpkg-dev, lintian); Blender (with the numpy its glTF importer
-# needs, which it only recommends), which opens the scene files as a user's would (about
-# 80 MB to fetch).
-ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
-                      x11-utils locales nodejs chromium valgrind parallel ffmpeg imagemagick
-                      dpkg-dev lintian blender python3-numpy)
+                       libcli11-dev libtinygltf-dev nodejs)
 # Debian's nodejs comes without npm, which is a package of its own there; a nodejs that
 # brings its own npm (NodeSource's) conflicts with that package, so it is asked for only
 # when there is no npm.
-command -v npm >/dev/null 2>&1 || ORVANE_TEST_PACKAGES+=(npm)
+command -v npm >/dev/null 2>&1 || ORVANE_BUILD_PACKAGES+=(npm)
+# Tests: GoogleTest, Google Benchmark, an X server, a light window manager, xdotool, the C
+# library's locale sources (a test builds a decimal-comma locale), chromium to open the page
+# (the glTF validator and puppeteer-core come from npm with the build's packages), valgrind
+# for the memcheck session, ffmpeg to read the renderer's stream of pictures; the tools the
+# documents' commands use (GNU parallel, ffmpeg, ImageMagick), and what makes and checks the
+# Debian package (dpkg-dev, lintian, and devscripts' hardening-check); Blender (with the
+# numpy its glTF importer needs, which it only recommends), which opens the scene files as a
+# user's would (about 80 MB to fetch).
+ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
+                      x11-utils locales chromium valgrind parallel ffmpeg imagemagick
+                      dpkg-dev lintian devscripts blender python3-numpy)
 # Fuzzing and the sanitizer build: clang with its sanitizer and libFuzzer runtimes.
 ORVANE_SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/screenshots: the strips are joined with ImageMagick; scripts/interpolation-plot draws
@@ -63,39 +64,6 @@ build_tree() {
     shift
     cmake -S "$ORVANE_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir"
-}
-
-# ensure_gltf_validator BUILD_DIR: the Khronos glTF validator, installed with npm into the
-# build tree once, where the mesh tests look for it.
-ORVANE_GLTF_VALIDATOR_VERSION=2.0.0-dev.3.10
-ensure_gltf_validator() {
-    local dir=$1/tools/gltf-validator
-    [ -f "$dir/node_modules/gltf-validator/package.json" ] && return 0
-    command -v npm >/dev/null 2>&1 || { echo "npm is needed to install gltf-validator" >&2; return 1; }
-    echo "Installing gltf-validator $ORVANE_GLTF_VALIDATOR_VERSION into $dir" >&2
-    mkdir -p "$dir"
-    npm install --prefix "$dir" --no-audit --no-fund --loglevel=error \
-        "gltf-validator@$ORVANE_GLTF_VALIDATOR_VERSION" >&2
-}
-
-# ensure_web_tools BUILD_DIR: three.js and esbuild, with which the build bundles the viewer of
-# orvane-render's web page (--html), and puppeteer-core, through which the tests drive
-# chromium, installed with npm into the build tree once. Run it before the tree is
-# configured: a tree configured without them builds a renderer that refuses --html.
-ORVANE_THREE_VERSION=0.188.0
-ORVANE_ESBUILD_VERSION=0.28.2
-ORVANE_PUPPETEER_CORE_VERSION=26.3.0
-ensure_web_tools() {
-    local dir=$1/tools/web
-    [ -f "$dir/node_modules/three/package.json" ] && [ -f "$dir/node_modules/esbuild/package.json" ] &&
-        [ -f "$dir/node_modules/puppeteer-core/package.json" ] && return 0
-    command -v npm >/dev/null 2>&1 || { echo "npm is needed to install three.js and esbuild" >&2; return 1; }
-    echo "Installing three $ORVANE_THREE_VERSION, esbuild $ORVANE_ESBUILD_VERSION and" \
-        "puppeteer-core $ORVANE_PUPPETEER_CORE_VERSION into $dir" >&2
-    mkdir -p "$dir"
-    npm install --prefix "$dir" --no-audit --no-fund --loglevel=error \
-        "three@$ORVANE_THREE_VERSION" "esbuild@$ORVANE_ESBUILD_VERSION" \
-        "puppeteer-core@$ORVANE_PUPPETEER_CORE_VERSION" >&2
 }
 
 # start_xvfb DIR: when DISPLAY is unset, starts a private Xvfb (its log in DIR), exports

@@ -240,7 +240,9 @@ bool ReplacingFile::writeInPlace() {
     if (regular && off_t(size_) > info.st_size && fallocate(fd_, 0, 0, off_t(size_)) != 0 &&
         errno != EOPNOTSUPP) {
         const int error = errno;
-        ftruncate(fd_, info.st_size); // gives back what was reserved before the failure
+        // Gives back what was reserved before the failure; if that fails too, the failure to
+        // report is still the first.
+        [[maybe_unused]] const int cut = ftruncate(fd_, info.st_size);
         errno = error;
         return false;
     }

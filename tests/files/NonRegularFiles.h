@@ -2,6 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,8 +37,8 @@ public:
 
         const std::string folder = dir_.path("folder.pos");
         mkdir(folder.c_str(), 0700);
-        symlink(folder.c_str(), dir_.path("to-folder.pos").c_str());
-        symlink(dir_.path("nothing.pos").c_str(), dir_.path("dangling.pos").c_str());
+        EXPECT_EQ(symlink(folder.c_str(), dir_.path("to-folder.pos").c_str()), 0);
+        EXPECT_EQ(symlink(dir_.path("nothing.pos").c_str(), dir_.path("dangling.pos").c_str()), 0);
 
         const std::string socketPath = dir_.path("socket.pos");
         socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);

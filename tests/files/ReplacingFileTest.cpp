@@ -192,7 +192,7 @@ TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
         Case("hard link")
             .given([&](const std::string& f) {
                 make(f + "x", longer.c_str(), kNobody, 0640);
-                link((f + "x").c_str(), (f + "y").c_str());
+                EXPECT_EQ(link((f + "x").c_str(), (f + "y").c_str()), 0);
             })
             .saving("x", "y")
             .leadsTo(O::SavedInPlace),
@@ -206,12 +206,13 @@ TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
         Case("symbolic link to a file")
             .given([](const std::string& f) {
                 make(f + "real", "old\n", kNobody, 0640);
-                symlink("real", (f + "link").c_str());
+                EXPECT_EQ(symlink("real", (f + "link").c_str()), 0);
             })
             .saving("link", "real")
             .leadsTo(O::SavedAsNewFile),
         Case("dangling link")
-            .given([](const std::string& f) { symlink("made", (f + "link").c_str()); })
+            .given(
+                [](const std::string& f) { EXPECT_EQ(symlink("made", (f + "link").c_str()), 0); })
             .saving("link", "made")
             .leadsTo(O::SavedAsNewFile),
         Case("directory")
@@ -221,7 +222,7 @@ TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
         Case("FIFO with no reader")
             .given([](const std::string& f) {
                 mkfifo((f + "x").c_str(), 0666);
-                chown((f + "x").c_str(), kNobody, kNobody);
+                EXPECT_EQ(chown((f + "x").c_str(), kNobody, kNobody), 0);
             })
             .leadsTo(O::Refused, "No such device or address"),
         Case("full disk")
@@ -231,7 +232,7 @@ TEST(ReplacingFile, SavesWhereAPlainWriteWouldAndKeepsTheFileAsItWas) {
         Case("full disk, second link")
             .given([](const std::string& f) {
                 make(f + "x", "old\n", kNobody, 0644);
-                link((f + "x").c_str(), (f + "y").c_str());
+                EXPECT_EQ(link((f + "x").c_str(), (f + "y").c_str()), 0);
             })
             .withSizeLimit(32)
             .leadsTo(O::FailsWhileWriting, "File too large"),

@@ -4,6 +4,8 @@
 
 #include "program/harness/Image.h"
 #include "program/harness/Process.h"
+#include "support/FileContents.h"
+#include "support/Sanitizer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -102,10 +104,23 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     const std::string deb = debs[0].string();
     EXPECT_EQ(debs[0].filename().string().rfind("orvane-modeler_", 0), 0u) << deb;
 
-    // lintian finds neither errors nor warnings (the package overrides the one warning that
-    // only an upload to Debian's archive could answer).
-    const CommandResult lint = runCommand({"lintian", "--fail-on", "error,warning", deb}, {}, 120);
+    // lintian finds nothing, its informational tags included (the package overrides the one
+    // warning that only an upload to Debian's archive could answer): each line it prints is a
+    // finding, but the note that it runs as root. The sanitizer build is not hardened (a
+    // build for finding faults), which lintian notes for each program.
+    const CommandResult lint =
+        runCommand({"lintian", "--display-info", "--fail-on",
+                    kSanitizerBuild ? "error,warning" : "error,warning,info", deb},
+                   {}, 120);
     EXPECT_TRUE(lint.succeeded()) << lint.output;
+    std::set<std::string> allowed = {"running with root privileges is not recommended!"};
+    if (kSanitizerBuild)
+        for (const char* tag : {"hardening-no-bindnow", "hardening-no-fortify-functions"})
+            for (const char* program : {"orvane-modeler", "orvane-render"})
+                allowed.insert(std::string("I: orvane-modeler: ") + tag + " [usr/bin/" + program +
+                               "]");
+    for (const std::string& line : linesOf(lint.output))
+        EXPECT_TRUE(allowed.count(line)) << line << "\n" << lint.output;
     std::cout << lint.output;
 
     const CommandResult fields =
@@ -113,6 +128,12 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     ASSERT_TRUE(fields.succeeded()) << fields.output;
     EXPECT_NE(fields.output.find("Package: orvane-modeler\n"), std::string::npos) << fields.output;
     EXPECT_NE(fields.output.find("Section: graphics\n"), std::string::npos) << fields.output;
+    // The description names what the renderer writes, not only the modeler.
+    const CommandResult description = runCommand({"dpkg-deb", "-f", deb, "Description"}, {});
+    for (const char* output : {"PNG", "BMP", "ray-tracer", "glTF", "OBJ", "animated glTF scene",
+                               "web page", "key poses"})
+        EXPECT_NE(description.output.find(output), std::string::npos) << output << " in:\n"
+                                                                      << description.output;
     const std::string depends = fields.output.substr(fields.output.find("Depends: ") + 9);
     const std::set<std::string> declared = dependedOn(depends);
     // The software renderer is loaded at run time, so no library search finds it.
@@ -139,6 +160,18 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
           "usr/share/man/man1/orvane-modeler.1.gz", "usr/share/man/man1/orvane-render.1.gz",
           "usr/share/orvane-modeler/poses/dance.pos"})
         EXPECT_TRUE(fs::is_regular_file(root.path(file))) << file;
+    // Built with the distribution's hardening (but the sanitizer build, as above). Control-flow
+    // protection is not asked for: Debian 12's own start files (crt1.o) carry no CET marks, so no
+    // program linked here has them, Debian's own included.
+    for (const char* program : {"usr/bin/orvane-modeler", "usr/bin/orvane-render"}) {
+        if (!kSanitizerBuild) {
+            const CommandResult hardening =
+                runCommand({"hardening-check", "--nocfprotection", root.path(program)}, {}, 60);
+            EXPECT_TRUE(hardening.succeeded()) << hardening.output;
+        }
+        const CommandResult sections = runCommand({"readelf", "-S", "-W", root.path(program)}, {});
+        EXPECT_EQ(sections.output.find(" .comment "), std::string::npos) << program;
+    }
     TempDir work("orvane-deb-run");
     const CommandResult picture = runCommand({root.path("usr/bin/orvane-render"), "--pose",
                                               root.path("usr/share/orvane-modeler/poses/dance.pos"),
@@ -147,6 +180,12 @@ TEST(DebianPackage, InstallsCleanlyWithItsLibrariesDeclared) {
     EXPECT_TRUE(picture.succeeded()) << picture.output;
     std::string error;
     EXPECT_TRUE(readPng(work.path("dance.png"), error)) << error;
+    // The package's renderer has its web page.
+    const CommandResult page = runCommand({root.path("usr/bin/orvane-render"), "--animation", "0:4",
+                                           "--html", work.path("flap.html")},
+                                          {});
+    EXPECT_TRUE(page.succeeded()) << page.output;
+    EXPECT_NE(readFile(work.path("flap.html")).find("three.js"), std::string::npos);
 
     // dpkg finds every dependency here and would install it (nothing is changed).
     const CommandResult dryRun = runCommand({"dpkg", "--dry-run", "-i", deb}, {}, 60);

@@ -1,19 +1,24 @@
-// The commands of the README, docs/batch.md and docs/animation.md run as written: every `sh`
-// code block of the three documents, in their order, after `cmake --install` into ~/.local of
-// a fresh home, in one fresh working folder with no display, the installed programs first on
-// the PATH. A block that fails fails the test with its place in the document and its output.
-// The few blocks that cannot run here are named in a table with the reason, and each must
-// still be there.
+// The commands of the README and of every document in docs/ run as written: every `sh` code
+// block, in their order, in one fresh working folder with no display, on the programs and
+// files that the README's Installing commands built from a clean copy and installed into
+// ~/.local of a fresh home (the ReadmeInstalling test, this test's fixture), the installed
+// programs first on the PATH, the documents read where the install put them. A block that
+// fails fails the test with its place in the document and its output; none may write into
+// the source tree. The few blocks that cannot run here are named in a table with the
+// reason, and each must still be there.
 
+#include "program/harness/Documents.h"
 #include "program/harness/Process.h"
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,39 +30,17 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct CodeBlock {
-    std::string document;
-    int line = 0; // of the opening fence, counted from 1
-    std::string text;
-};
-
-// The blocks fenced with ```sh, in the order of the document.
-std::vector<CodeBlock> shellBlocks(const std::string& document) {
-    std::istringstream in(readFile(std::string(ORVANE_TESTS_DIR) + "/../" + document));
-    std::vector<CodeBlock> blocks;
-    bool inShell = false, inOther = false;
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (inShell || inOther) {
-            if (line == "```") {
-                inShell = inOther = false;
-            } else if (inShell) {
-                blocks.back().text += line + "\n";
-            }
-        } else if (line == "```sh") {
-            inShell = true;
-            blocks.push_back({document, number, ""});
-        } else if (line.rfind("```", 0) == 0) {
-            inOther = true;
-        }
-    }
-    return blocks;
+// The blocks that a shell runs: those fenced with ```sh.
+std::vector<CodeBlock> shellBlocks(const std::vector<CodeBlock>& blocks) {
+    std::vector<CodeBlock> shell;
+    for (const CodeBlock& block : blocks)
+        if (block.language == "sh") shell.push_back(block);
+    return shell;
 }
 
 enum class Treatment {
     NotRun,     // named with the reason
-    Install,    // its `cmake --install` line runs first, before every block
+    Installing, // run by the fixture, in a clean copy of the sources
     Validator,  // the validator the test set-up installed is linked where it would install it
     ArrayTasks, // a Slurm batch script: run as each task of its array would run it
 };
@@ -68,17 +51,23 @@ struct Special {
     std::string reason;
 };
 
+// A developer's command, run in a clone of the sources rather than on an installed tree.
+const char* const kFromAClone =
+    "a developer's command in a clone of the sources, which scripts/test "
+    "(CI's .ci/run) runs or whose test it runs";
+
 const std::vector<Special> Specials = {
     {"README.md", "scripts/run", Treatment::NotRun,
      "builds the sources and starts the modeler; scripts/test is what runs this test"},
     {"README.md", "sudo apt-get install g++", Treatment::NotRun,
-     "installs the build packages, which the machine that built this tree has"},
-    {"README.md", "cmake --install build --prefix ~/.local", Treatment::Install,
-     "its install line runs first, into the fresh home, from this build tree (the build lines "
-     "made a tree like it)"},
+     "installs the build packages, which the machine that runs this test has; the "
+     "ReadmeInstalling test checks that they are the ones the scripts install"},
+    {"README.md", "cmake --install build --prefix ~/.local", Treatment::Installing,
+     "run as written by the ReadmeInstalling test in a clean copy of the sources, installing "
+     "into ~/.local of the home these commands run in"},
     {"README.md", "npm install --prefix ~/.local/lib/gltf-validator", Treatment::Validator,
-     "the test set-up installed this version of the validator into the build tree; it is "
-     "linked there rather than fetched again"},
+     "the build tree's npm ci installed this version of the validator (package-lock.json); it "
+     "is linked there rather than fetched again"},
     {"README.md", "cpack -G DEB", Treatment::NotRun,
      "installs into the system; the DebianPackage test makes the package and checks it"},
     {"docs/batch.md", "#SBATCH --array=0-3", Treatment::ArrayTasks,
@@ -89,6 +78,15 @@ const std::vector<Special> Specials = {
      "sbatch needs a Slurm cluster"},
     {"docs/batch.md", "slurmctld", Treatment::NotRun,
      "sets up Slurm as root: installs packages, writes /etc/slurm and starts daemons"},
+    {"docs/scene.md", "f3d --camera-index=0 walk.glb", Treatment::NotRun,
+     "opens f3d's window, which stays open for its user"},
+    {"docs/reliability.md", "scripts/fuzz 60", Treatment::NotRun, kFromAClone},
+    {"docs/reliability.md", "scripts/fuzz 1800", Treatment::NotRun, kFromAClone},
+    {"docs/reliability.md", "scripts/test\n", Treatment::NotRun, kFromAClone},
+    {"docs/reliability.md", "-R EventStorm", Treatment::NotRun, kFromAClone},
+    {"docs/reliability.md", "-R Memcheck", Treatment::NotRun, kFromAClone},
+    {"docs/reliability.md", "-R MenuKeys", Treatment::NotRun, kFromAClone},
+    {"docs/reliability.md", "UnusablePositionFiles", Treatment::NotRun, kFromAClone},
 };
 
 const Special* specialFor(const CodeBlock& block) {
@@ -105,14 +103,8 @@ std::string place(const CodeBlock& block) {
 
 class DocsCommands {
 public:
-    DocsCommands() {
-        fs::create_directories(home.path(".local/lib"));
-        // The build lines of the README write `build`: here, this build tree.
-        fs::create_directory_symlink(ORVANE_BUILD_DIR, work.path("build"));
-        // animation.md's commands run from the top of the source tree, on its data/walk.
-        fs::create_directory_symlink(fs::path(ORVANE_TESTS_DIR).parent_path() / "data",
-                                     work.path("data"));
-    }
+    // `home` holds the README's install in ~/.local.
+    explicit DocsCommands(const std::string& home) : home_(home) {}
 
     // Runs the text as a bash script (stopping at the first command that fails) in the
     // working folder, as a user of the documents would, with no display.
@@ -121,22 +113,31 @@ public:
         const std::string script = scripts.path("block-" + std::to_string(++count_) + ".sh");
         std::ofstream(script) << text;
         const char* path = std::getenv("PATH");
-        std::vector<std::string> env = {"HOME=" + home.path(), "PATH=" + home.path(".local/bin") +
-                                                                   ":" +
-                                                                   (path ? path : "/usr/bin:/bin")};
+        std::vector<std::string> env = {
+            "HOME=" + home_, "PATH=" + home_ + "/.local/bin:" + (path ? path : "/usr/bin:/bin")};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         return runCommand(
             {"env", "-u", "DISPLAY", "-C", work.path(), "bash", "-e", "-o", "pipefail", script},
             env, timeoutSeconds);
     }
 
-    TempDir home{"orvane-docs-home"};
     TempDir work{"orvane-docs-work"};
     TempDir scripts{"orvane-docs-scripts"};
 
 private:
+    std::string home_;
     int count_ = 0;
 };
+
+// What git sees changed or new in the source tree (its ignored build trees aside).
+std::string sourceTreeChanges() {
+    const CommandResult status =
+        runCommand({"git", "-C", fs::path(ORVANE_TESTS_DIR).parent_path().string(), "status",
+                    "--porcelain", "--untracked-files=all"},
+                   {}, 60);
+    EXPECT_TRUE(status.succeeded()) << status.output;
+    return status.output;
+}
 
 // Each frame's delay in hundredths of a second, as ImageMagick reads the GIF.
 std::vector<int> gifDelays(const std::string& path) {
@@ -151,12 +152,30 @@ std::vector<int> gifDelays(const std::string& path) {
 } // namespace
 
 TEST(Docs, EveryShellCommandRunsAsWritten) {
+    ASSERT_TRUE(fs::exists(readmeInstallingDone()))
+        << "the README's install is not made: ReadmeInstalling.BuildsACleanCopyThatWritesTheWebPage"
+           " makes it (ctest runs it first)";
+    const std::string home = readmeInstallingFolder() + "/home";
+    const std::string guide = home + "/.local/share/doc/orvane-modeler";
     std::vector<CodeBlock> blocks;
-    for (const char* document : {"README.md", "docs/batch.md", "docs/animation.md"}) {
-        const std::vector<CodeBlock> found = shellBlocks(document);
-        ASSERT_FALSE(found.empty()) << document;
+    for (const std::string& document : userDocuments(guide)) {
+        const std::vector<CodeBlock> all = codeBlocks(document, readFile(guide + "/" + document));
+        // A block of commands with no language would be left out here: each one says what
+        // it holds.
+        for (const CodeBlock& block : all) {
+            EXPECT_FALSE(block.language.empty())
+                << place(block) << ": a block without a language after its fence";
+            for (const char* shell : {"bash", "shell", "console", "shell-session"})
+                EXPECT_NE(block.language, shell) << place(block) << ": commands are fenced ```sh";
+        }
+        const std::vector<CodeBlock> found = shellBlocks(all);
         blocks.insert(blocks.end(), found.begin(), found.end());
     }
+    for (const char* document : {"README.md", "docs/animation.md", "docs/batch.md", "docs/scene.md",
+                                 "docs/reliability.md"})
+        EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
+                                [&](const CodeBlock& block) { return block.document == document; }))
+            << document << " has no shell block";
     // Every entry of the table still names exactly one block.
     for (const Special& special : Specials) {
         int matches = 0;
@@ -166,30 +185,19 @@ TEST(Docs, EveryShellCommandRunsAsWritten) {
                               << "\"";
     }
 
-    DocsCommands docs;
-    for (const CodeBlock& block : blocks) {
-        const Special* special = specialFor(block);
-        if (!special || special->treatment != Treatment::Install) continue;
-        std::istringstream lines(block.text);
-        std::string install;
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("cmake --install ", 0) == 0) install = line;
-        ASSERT_FALSE(install.empty()) << place(block);
-        const CommandResult result = docs.run(install + "\n");
-        ASSERT_TRUE(result.succeeded()) << place(block) << ": " << install << "\n" << result.output;
-        ASSERT_TRUE(fs::exists(docs.home.path(".local/bin/orvane-render")));
-    }
-
+    const std::string changesBefore = sourceTreeChanges();
+    DocsCommands docs(home);
     for (const CodeBlock& block : blocks) {
         const Special* special = specialFor(block);
         const Treatment treatment = special ? special->treatment : Treatment::NotRun;
         if (special) std::cout << place(block) << ": " << special->reason << "\n";
         if (special && treatment == Treatment::Validator) {
-            fs::create_directory_symlink(fs::path(ORVANE_BUILD_DIR) / "tools" / "gltf-validator",
-                                         docs.home.path(".local/lib/gltf-validator"));
-            EXPECT_TRUE(fs::exists(docs.home.path(
-                ".local/lib/gltf-validator/node_modules/gltf-validator/package.json")))
-                << "the build tree has no validator (scripts/setup.sh installs it)";
+            const fs::path installed = home + "/.local/lib/gltf-validator/node_modules";
+            fs::remove_all(installed);
+            fs::create_directories(installed.parent_path());
+            fs::create_directory_symlink(ORVANE_WEB_MODULES, installed);
+            EXPECT_TRUE(fs::exists(installed / "gltf-validator/package.json"))
+                << "the build tree has no validator (its configure installs it with npm ci)";
         } else if (special && treatment == Treatment::ArrayTasks) {
             std::ofstream(docs.work.path("fly.sbatch")) << block.text;
             for (int task = 0; task < 4; ++task) {
@@ -207,6 +215,7 @@ TEST(Docs, EveryShellCommandRunsAsWritten) {
                                             << result.output;
         }
     }
+    EXPECT_EQ(sourceTreeChanges(), changesBefore) << "the commands wrote into the source tree";
 
     // What the commands promise is there.
     for (const char* file : {"dance.png",
@@ -228,7 +237,12 @@ TEST(Docs, EveryShellCommandRunsAsWritten) {
                              "walk-hd/walk-0012.pos",
                              "walk-linear/walk-0018.png",
                              "walk.mp4",
-                             "walk.gif"}) {
+                             "walk.gif",
+                             "flap.glb",
+                             "flap.html",
+                             "dance-scene.glb",
+                             "walk.glb",
+                             "page.png"}) {
         std::error_code error;
         EXPECT_GT(fs::file_size(docs.work.path(file), error), 0u) << file << " was not written";
     }

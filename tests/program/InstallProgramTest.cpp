@@ -75,6 +75,13 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
         "share/doc/orvane-modeler/docs/performance.md",
         "share/doc/orvane-modeler/docs/reliability.md",
         "share/doc/orvane-modeler/docs/scene.md",
+        "share/doc/orvane-modeler/examples",
+        "share/doc/orvane-modeler/examples/walk",
+        "share/doc/orvane-modeler/examples/walk/keys.txt",
+        "share/doc/orvane-modeler/examples/walk/passing.pos",
+        "share/doc/orvane-modeler/examples/walk/stride-left-again.pos",
+        "share/doc/orvane-modeler/examples/walk/stride-left.pos",
+        "share/doc/orvane-modeler/examples/walk/stride-right.pos",
         "share/icons",
         "share/icons/hicolor",
         "share/icons/hicolor/128x128",
@@ -91,13 +98,6 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
         "share/man/man1/orvane-modeler.1.gz",
         "share/man/man1/orvane-render.1.gz",
         "share/orvane-modeler",
-        "share/orvane-modeler/examples",
-        "share/orvane-modeler/examples/walk",
-        "share/orvane-modeler/examples/walk/keys.txt",
-        "share/orvane-modeler/examples/walk/passing.pos",
-        "share/orvane-modeler/examples/walk/stride-left-again.pos",
-        "share/orvane-modeler/examples/walk/stride-left.pos",
-        "share/orvane-modeler/examples/walk/stride-right.pos",
         "share/orvane-modeler/poses",
         "share/orvane-modeler/poses/dance.pos",
         "share/orvane-modeler/poses/fire.pos",
@@ -121,11 +121,11 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
     std::string error;
     EXPECT_TRUE(readPng(work.path("p.png"), error)) << error;
     // The installed example renders where it is, its keys' paths taken from its folder.
-    const CommandResult walk =
-        runCommand({prefix.path("bin/orvane-render"), "--keys",
-                    prefix.path("share/orvane-modeler/examples/walk/keys.txt"), "--size", "20x10",
-                    "--quality", "poor", "--animation", "10:14:4", "--png", work.path("w.png")},
-                   {});
+    const CommandResult walk = runCommand(
+        {prefix.path("bin/orvane-render"), "--keys",
+         prefix.path("share/doc/orvane-modeler/examples/walk/keys.txt"), "--size", "20x10",
+         "--quality", "poor", "--animation", "10:14:4", "--png", work.path("w.png")},
+        {});
     EXPECT_TRUE(walk.succeeded()) << walk.output;
     EXPECT_TRUE(readPng(work.path("w-0001.png"), error)) << error;
 
@@ -149,6 +149,30 @@ TEST(Install, PutsEachFileInItsUsualPlace) {
             << folder;
         EXPECT_TRUE(fs::is_directory(prefix.path(folder))) << folder;
     }
+
+    // The licence, in the version, both manual pages and the copyright file, which Debian's
+    // machine-readable format gives for the project and for what is built into the renderer.
+    EXPECT_NE(version.output.find("MIT licence"), std::string::npos) << version.output;
+    const CommandResult modelerPage =
+        runCommand({"gzip", "-dc", prefix.path("share/man/man1/orvane-modeler.1.gz")}, {});
+    for (const std::string& page : {manual, modelerPage.output}) {
+        const std::string::size_type section = page.find("\n.SH COPYRIGHT\n");
+        ASSERT_NE(section, std::string::npos) << page.substr(0, 80);
+        EXPECT_NE(page.find("MIT licence", section), std::string::npos) << page.substr(section);
+    }
+    const std::string copyright = readFile(prefix.path("share/doc/orvane-modeler/copyright"));
+    EXPECT_EQ(
+        copyright.rfind(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+        0u);
+    for (const char* stanza : {"Files: *\nCopyright: 2026 the Orvane Modeler developers\n"
+                               "License: Expat\n",
+                               "Copyright: 2010-2026 three.js authors\nLicense: Expat\n",
+                               "License: BSD-3-clause\nComment: CLI11",
+                               "\nLicense: Expat\n "
+                               "Permission is hereby granted",
+                               "\nLicense: BSD-3-clause\n Redistribution"})
+        EXPECT_NE(copyright.find(stanza), std::string::npos) << stanza;
 
     // The guide and the poses are the sources' own files.
     for (const char* file : {"README.md", "docs/batch.md", "docs/images/style-normal.png"})

@@ -161,35 +161,4 @@ TEST_F(WebPage, IsRefusedWithShardsAndIsOneFileWithNothingBesideIt) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"p.glb", "p.html"}));
 }
-
-// A build without three.js and esbuild in its tree still builds, says so when it is made,
-// and its renderer refuses --html with one line and writes nothing.
-TEST(WebPageBuild, WithoutTheNpmPackagesSaysSo) {
-    TempDir tree("orvane-bare-build");
-    const CommandResult configure =
-        runCommand({ORVANE_CMAKE, "-S", std::string(ORVANE_TESTS_DIR) + "/..", "-B", tree.path(),
-                    "-G", "Ninja", "-DBUILD_TESTING=OFF", "-DORVANE_BENCHMARKS=OFF"},
-                   {"PATH=/usr/bin:/bin"}, 120);
-    ASSERT_TRUE(configure.succeeded()) << configure.output;
-    EXPECT_NE(configure.output.find("orvane-render will refuse --html (scripts/setup.sh installs "
-                                    "them)"),
-              std::string::npos)
-        << configure.output;
-    const CommandResult build =
-        runCommand({ORVANE_CMAKE, "--build", tree.path(), "--target", "orvane-render", "--", "-j2"},
-                   {"PATH=/usr/bin:/bin"}, 240);
-    ASSERT_TRUE(build.succeeded()) << build.output;
-
-    TempDir work("orvane-bare-run");
-    const CommandResult run =
-        runCommand({"/bin/sh", "-c",
-                    "cd '" + work.path() + "' && exec '" + tree.path("orvane-render") +
-                        "' --animation 0:10 --gltf-scene s.glb --html p.html"},
-                   {"PATH=/usr/bin:/bin", "HOME=" + work.path()}, 60);
-    EXPECT_TRUE(run.status.exited && run.status.code == 2) << run.output;
-    EXPECT_EQ(run.output, "Error: --html needs the web page's viewer, which this build was made "
-                          "without (scripts/setup.sh installs three.js and esbuild into the "
-                          "build tree)\n");
-    EXPECT_TRUE(std::filesystem::is_empty(work.path()));
-}
 } // namespace

@@ -319,6 +319,12 @@ bool distinctOutputs(const RenderOptions& options) {
 }
 } // namespace
 
+// What --version prints after the version.
+const char* const kRenderLicence =
+    "Copyright 2026 the Orvane Modeler developers.\n"
+    "Free software under the MIT licence, with no warranty; the licence, and those of\n"
+    "three.js and CLI11, which are built in, are in share/doc/orvane-modeler/copyright.\n";
+
 const char* renderVersion() {
     return "orvane-render " ORVANE_VERSION;
 }
@@ -377,7 +383,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
         std::fputs(renderManual(), stdout);
         return ParseOutcome::Done;
     } catch (const CLI::CallForVersion&) {
-        std::printf("%s\n", renderVersion());
+        std::printf("%s\n%s", renderVersion(), kRenderLicence);
         return ParseOutcome::Done;
     } catch (const CLI::ArgumentMismatch& error) {
         // Its text is "--size: 1 required TEXT missing".
@@ -427,7 +433,7 @@ ParseOutcome parseRenderOptions(const std::vector<std::string>& args, RenderOpti
     if (!valid) return ParseOutcome::Failed;
     if (!options.htmlPath.empty() && !canWriteHtmlPage()) {
         refuse("--html needs the web page's viewer, which this build was made without "
-               "(scripts/setup.sh installs three.js and esbuild into the build tree)");
+               "(it was configured with -DORVANE_WEB_PAGE=OFF)");
         return ParseOutcome::Failed;
     }
     // A BMP file has no alpha: refused before anything is drawn or written.

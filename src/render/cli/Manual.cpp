@@ -143,9 +143,9 @@ OPTIONS
         black. The left, middle and right mouse buttons orbit, pan and move nearer as in the
         "Model" window, from where the camera is. With --animation or keys it plays at
         --fps frames a second, with play/pause and a time slider;
-        the address ending in #t=SECONDS opens it paused at that time. Needs a build made
-        with three.js and esbuild (scripts/setup.sh installs them); cannot be split with
-        --shard.
+        the address ending in #t=SECONDS opens it paused at that time. Its script holds
+        three.js, under the MIT licence, whose notice it carries. Refused by a build
+        configured with -DORVANE_WEB_PAGE=OFF; cannot be split with --shard.
 
     --fps N
         The frames a second of --gltf-scene and --html: frame k of the run is at k/N
@@ -307,8 +307,17 @@ FILES
     share/orvane-modeler/poses/
         Sample position files saved with the modeler, to give to --pose.
 
-    share/orvane-modeler/examples/walk/
+    share/doc/orvane-modeler/examples/walk/
         Four key poses of a walk and their keys file, to give to --keys.
+
+    share/doc/orvane-modeler/copyright
+        The licences: the MIT licence of the Orvane Modeler, and those of three.js and
+        CLI11, which are built into orvane-render.
+
+COPYRIGHT
+    Copyright 2026 the Orvane Modeler developers. orvane-render is free software under the
+    MIT licence: anyone may use, copy, change and pass it on, keeping the copyright notice
+    and the licence with it. It comes with no warranty.
 )";
 }
 

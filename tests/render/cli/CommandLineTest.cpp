@@ -451,8 +451,14 @@ TEST(RenderOptions, HelpIsTheManualAndVersionTheVersion) {
 
     const Parsed version = parse({"--version"});
     EXPECT_EQ(version.outcome, ParseOutcome::Done);
-    EXPECT_EQ(version.out, std::string(renderVersion()) + "\n");
+    // The version's line, then the copyright and the licence.
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1),
+              std::string(renderVersion()) + "\n");
     EXPECT_EQ(version.out.rfind("orvane-render ", 0), 0u);
+    EXPECT_NE(version.out.find("\nCopyright 2026 the Orvane Modeler developers.\n"),
+              std::string::npos)
+        << version.out;
+    EXPECT_NE(version.out.find("MIT licence"), std::string::npos) << version.out;
 }
 
 TEST(RenderOptions, FrameFileNamesCarryTheIndexBeforeTheExtension) {
