@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -122,24 +123,23 @@ private:
     // Where an output goes: mostly over a marker or somewhere new, sometimes somewhere it
     // cannot be written.
     std::string place(const std::string& extension) {
-        switch (pick(10)) {
-        case 0:
-            return "new/a/o" + extension;
-        case 1:
-            return "/dev/full";
-        case 2:
-            return "/dev/null";
-        case 3:
-            return "pipe";
-        case 4:
-            return "dir";
-        case 5:
-            return "k.pos";
-        case 6:
-            return "f" + extension;
-        default:
-            return "o" + extension;
-        }
+        const std::string places[] = {
+            "o" + extension,
+            "o" + extension,
+            "o" + extension,
+            "o" + extension,
+            "f" + extension,
+            "f" + extension,
+            "new/a/o" + extension,
+            "new/f" + extension,
+            "new/../f" + extension, // another name of f's files, through a folder not there
+            "./o" + extension,
+            "/dev/full",
+            "/dev/null",
+            "pipe",
+            "dir",
+            "k.pos"};
+        return places[size_t(pick(int(std::size(places))))];
     }
 
     std::mt19937 random_;

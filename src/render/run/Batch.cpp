@@ -62,6 +62,9 @@ public:
             close(ready[0]);
             close(word[1]);
             std::set_terminate(endOnTerminate);
+            // With this process gone (killed), the word that the files are ready fails
+            // instead of ending the child, whose temporaries then go with it.
+            std::signal(SIGPIPE, SIG_IGN);
             bool written = false;
             try {
                 written = writeSceneFiles(scene, options_, standardOutput, standardOutputLast, [&] {

@@ -71,7 +71,12 @@ public:
             std::error_code error;
             const std::filesystem::path real = resolved(folder, error);
             Folder each;
-            each.key = (error ? std::filesystem::path(folder) : real).string();
+            // "new/.." with no "new" is resolved as far as it exists and the rest only
+            // normalized: without its last slash, so that every key ends in "/" and a name.
+            each.key = (error ? std::filesystem::path(folder) : real).lexically_normal().string();
+            while (each.key.size() > 1 && each.key.back() == '/')
+                each.key.pop_back();
+            if (each.key == "/") each.key.clear();
             for (std::filesystem::directory_iterator entry(folder, error), end;
                  !error && entry != end; entry.increment(error))
                 each.present.insert(entry->path().filename().string());
