@@ -11,6 +11,7 @@
 #include "files/Png.h"
 #include "render/export/GltfFile.h"
 #include "render/export/ObjFile.h"
+#include "render/mesh/Welder.h"
 #include "render/scene/FrameCapture.h"
 #include "render/scene/HeadlessScene.h"
 #include "support/FileContents.h"
@@ -24,7 +25,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -159,4 +162,96 @@ void MeshMemory(benchmark::State& state) {
     state.SetLabel("High glb run beyond a High PNG run, per byte of the file");
 }
 BENCHMARK(MeshMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The welder alone, on the corners of a High frame recorded once and kept in memory: the
+// mesh welded from them, beside a pass over the same corners that takes each one back to
+// model space and does nothing more (the reading and the camera's arithmetic, which any
+// build needs).
+void WeldHighFrame(benchmark::State& state) {
+    configure(High, Smooth, Switches::Off);
+    prepareFrame(*view().camera, kWidth, kHeight, false);
+    double camera[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
+    struct Keep : CornerSink {
+        std::vector<RecordedCorner> corners;
+        void start() override { corners.clear(); }
+        void add(const RecordedCorner* c, size_t triangles) override {
+            corners.insert(corners.end(), c, c + 3 * triangles);
+        }
+    } kept;
+    FrameCapture capture;
+    if (!capture.record([] { drawFrame(); }, kept)) std::exit(1);
+    const size_t triangles = kept.corners.size() / 3;
+    Paired times;
+    for (auto _ : state) {
+        times.program(state, [&] {
+            FrameMesh mesh;
+            Welder welder(camera, mesh);
+            for (size_t t = 0; t < triangles; t += FrameCapture::kChunkTriangles)
+                welder.add(&kept.corners[3 * t],
+                           std::min(FrameCapture::kChunkTriangles, triangles - t));
+            welder.finish();
+            benchmark::DoNotOptimize(mesh.pieces.data());
+        });
+        times.floor([&] {
+            const EyeToModel toModel(camera);
+            float sum = 0;
+            for (const RecordedCorner& corner : kept.corners) {
+                float p[3];
+                toModel.position(corner.eyePosition, p);
+                sum += p[0] + p[1] + p[2];
+            }
+            benchmark::DoNotOptimize(sum);
+        });
+    }
+    times.report(state);
+    state.counters["triangles"] = double(triangles);
+    state.SetLabel("High, default pose, chunks as recorded (floor: the corners to model space)");
+    configure(Medium, Smooth, Switches::Off);
+}
+BENCHMARK(WeldHighFrame)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+// A run of the flap with --fit beside the same run without it, at one job and at the
+// machine's cores: every fourth frame of its 201, 340 x 296, PNG.
+void FitRun(benchmark::State& state) {
+    const std::string jobs = std::to_string(
+        state.range(0) ? state.range(0) : std::max(1u, std::thread::hardware_concurrency()));
+    const std::string folder = scratchFolder() + "/fit-" + jobs;
+    std::filesystem::create_directories(folder);
+    auto run = [&](bool fit) {
+        std::vector<std::string> args = {
+            "--quiet", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+            "--jobs",  jobs,     "--animation",
+            "0:200:4", "--png",  folder + "/f.png"};
+        if (fit) args.push_back("--fit");
+        runRenderer(args);
+    };
+    Paired times;
+    for (auto _ : state) {
+        times.program(state, [&] { run(true); });
+        times.floor([&] { run(false); });
+    }
+    times.report(state);
+    state.SetLabel("the flap, 51 frames, --jobs " + jobs + " (floor: the run without --fit)");
+}
+BENCHMARK(FitRun)->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The flap's 201 frames beside its first cycle's 100 (frames 0 to 99), one job, 340 x 296,
+// PNG: frame k + 100 is frame k, written from it.
+void FlapCycles(benchmark::State& state) {
+    const std::string folder = scratchFolder() + "/cycles";
+    std::filesystem::create_directories(folder);
+    auto run = [&](const char* range) {
+        runRenderer({"--quiet", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                     "--jobs", "1", "--animation", range, "--png", folder + "/f.png"});
+    };
+    Paired times;
+    for (auto _ : state) {
+        times.program(state, [&] { run("0:200"); });
+        times.floor([&] { run("0:99"); });
+    }
+    times.report(state);
+    state.SetLabel("the flap, 201 frames (floor: its first 100)");
+}
+BENCHMARK(FlapCycles)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

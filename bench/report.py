@@ -297,6 +297,23 @@ if objs:
                    f"{times(b.get('printf_ms'), b.get('floor_ms'))} |")
     out.append("")
 
+welds = named("WeldHighFrame")
+fits = named("FitRun")
+cycles = named("FlapCycles")
+if welds or fits or cycles:
+    out += ["## orvane-render: the welder, --fit and the flap's cycles beside their floors", "",
+            "Welder: a High frame's recorded corners (kept in memory) welded into the mesh, "
+            "in the capture's chunks; floor: one pass over the same corners taking each back to "
+            "model space. --fit: the flap (every fourth of its 201 frames, 340 × 296, PNG) with "
+            "`--fit`; floor: the same run without it. Cycles: the flap's 201 frames (frame "
+            "k + 100 is frame k); floor: its first 100. In turns; medians ms, ranges in "
+            "parentheses.", "",
+            "| what | program | floor | program ÷ floor (paired) |", "|---|---|---|---|"]
+    for b in welds + fits + cycles:
+        out.append(f"| {b.get('label', b['name'])} | {cell(b, '')} | {cell(b, 'floor')} | "
+                   f"{paired(b)} |")
+    out.append("")
+
 for b in named("MeshMemory"):
     out += ["## orvane-render: the memory of a High glb run", "",
             "The greatest resident size (GNU time) of `orvane-render --quality high --gltf` "

@@ -227,6 +227,32 @@ TEST_F(RenderPicture, FitFramesAWholeSequenceWithOneCamera) {
         EXPECT_TRUE(sameFile(file("shard/" + name), file("all/" + name))) << name;
 }
 
+// The camera --fit finds for the flap (whose cycles repeat their poses, measured once) and
+// for the keyed walk, as the measuring of every frame's whole mesh found it; and the same
+// files whatever the jobs.
+TEST_F(RenderPicture, FitCameraOfTheFlapAndTheWalkStaysPut) {
+    struct Case {
+        std::vector<std::string> run;
+        const char* camera; // the first line of the position file
+    };
+    const std::string walk = std::string(ORVANE_TESTS_DIR) + "/../data/walk/keys.txt";
+    const Case cases[] = {
+        {{"--animation", "0:200:10"},
+         "0.200000 3.141593 -23.095228 0.000000 0.000000 0.244312 -3.246130\n"},
+        {{"--keys", walk, "--animation", "0:36:4"},
+         "0.200000 3.141593 -17.645353 0.000000 0.000000 -0.865363 -2.602777\n"},
+    };
+    for (const Case& c : cases)
+        for (const std::string jobs : {"1", "2"}) {
+            std::vector<std::string> args = {"--quality", "low", "--size", "80x60",        "--fit",
+                                             "--jobs",    jobs,  "--pos",  jobs + "/f.pos"};
+            args.insert(args.end(), c.run.begin(), c.run.end());
+            renderSilently(args);
+            const std::string pose = readFile(file(jobs + "/f-0000.pos"));
+            EXPECT_EQ(pose.substr(0, pose.find('\n') + 1), c.camera) << c.run[1] << " " << jobs;
+        }
+}
+
 // Without the options, or with their defaults given, the modeler's own pixels; a colour
 // shows where nothing is drawn and leaves every drawn pixel as it was; transparent gives
 // alpha 0 there and 255 on the creature, with its colours unchanged.

@@ -171,6 +171,53 @@ TEST_F(Render, JobsAndTheUnionOfShardsWriteTheFilesOfOneJob) {
     EXPECT_FALSE(fs::exists(file("nothing.png")));
 }
 
+// Frames that draw what an earlier frame drew are written from it: the flap's frame k + 100
+// and the keys' held frames, in one worker and in two, are the very files that frames run
+// alone (a shard each, with no twin to be written from) give, every output, the meshes (which
+// name themselves) and the position files (which hold their own "Animation") included.
+TEST_F(Render, TwinFramesAreTheFilesOfFramesRunAlone) {
+    fs::create_directories(file("keys"));
+    writeFile(file("keys/a.pos"), "0.2 3 -20 0 0.5 0 0\n12 30\n");
+    writeFile(file("keys/b.pos"), "0.4 4 -16 0 0.5 0 0\n12 50\n");
+    writeFile(file("keys/keys.txt"), "1 a.pos\n3 b.pos\n");
+    struct Case {
+        std::vector<std::string> run;
+        int frames;
+    };
+    const Case cases[] = {
+        {{"--animation", "0:200:25"}, 9},                       // 25 and 125, ..., 100 and 200
+        {{"--keys", "keys/keys.txt", "--animation", "0:6"}, 7}, // held: 0-2, 4-6
+    };
+    for (const Case& c : cases) {
+        auto run = [&](const std::string& folder, std::vector<std::string> more) {
+            std::vector<std::string> args = c.run;
+            args.insert(args.end(), {"--size", "32x24", "--quality", "poor"});
+            for (const char* type : {"png", "bmp", "ray", "pos", "glb", "obj"}) {
+                args.push_back(std::string("--") + (type == std::string("glb") ? "gltf" : type));
+                args.push_back(folder + "/f." + type);
+            }
+            args.insert(args.end(), more.begin(), more.end());
+            renderSilently(args);
+        };
+        fs::remove_all(file("one"));
+        fs::remove_all(file("two"));
+        fs::remove_all(file("alone"));
+        run("one", {});
+        run("two", {"--jobs", "2"});
+        const std::string count = std::to_string(c.frames);
+        for (int k = 0; k < c.frames; ++k)
+            run("alone", {"--shard", std::to_string(k) + "/" + count});
+        const std::vector<std::string> names = entriesUnder(file("alone"));
+        EXPECT_EQ(names.size(), size_t(7 * c.frames)) << c.run[1]; // the OBJ's materials too
+        EXPECT_EQ(entriesUnder(file("one")), names) << c.run[1];
+        EXPECT_EQ(entriesUnder(file("two")), names) << c.run[1];
+        for (const std::string& name : names) {
+            EXPECT_TRUE(sameFile(file("one/" + name), file("alone/" + name))) << c.run[1];
+            EXPECT_TRUE(sameFile(file("two/" + name), file("alone/" + name))) << c.run[1];
+        }
+    }
+}
+
 // Every failure: one line naming the problem, a non-zero status, and no file written or
 // changed, not even a temporary one.
 TEST_F(Render, EveryErrorIsOneLineAStatusAndNoFile) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/scene/FrameCapture.h"
+#include "render/mesh/FrameMesh.h"
 
 #include <tiny_gltf.h>
 

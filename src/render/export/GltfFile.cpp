@@ -3,7 +3,7 @@
 #include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 #include "render/export/GltfBuffers.h"
-#include "render/scene/FrameCapture.h"
+#include "render/mesh/FrameMesh.h"
 
 #include <algorithm>
 #include <cstdio>

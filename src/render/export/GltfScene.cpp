@@ -5,7 +5,7 @@
 #include "render/export/GltfBuffers.h"
 #include "render/export/GltfFile.h"
 #include "render/export/SceneGraph.h"
-#include "render/scene/FrameCapture.h"
+#include "render/mesh/FrameMesh.h"
 #include "viewing/ModelerView.h"
 
 #include <algorithm>

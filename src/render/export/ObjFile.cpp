@@ -3,7 +3,7 @@
 #include "files/FileName.h"
 #include "files/MessageText.h"
 #include "files/ReplacingFile.h"
-#include "render/scene/FrameCapture.h"
+#include "render/mesh/FrameMesh.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -50,17 +50,17 @@ bool writeObjOutput(const FrameContent& frame, const OutputStreams& files) {
 const std::vector<OutputFormat>& outputFormats() {
     static const std::vector<OutputFormat> formats = {
         {"--bmp", "BMP", &RenderOptions::bmpPath, OutputSource::Picture, nullptr, nullptr,
-         writeBmpOutput},
+         writeBmpOutput, false},
         {"--png", "PNG", &RenderOptions::pngPath, OutputSource::Picture, nullptr, nullptr,
-         writePngOutput},
+         writePngOutput, false},
         {"--ray", "ray-tracer scene", &RenderOptions::rayPath, OutputSource::RayPass, nullptr,
-         nullptr, writeRayOutput},
+         nullptr, writeRayOutput, false},
         {"--gltf", "binary glTF", &RenderOptions::gltfPath, OutputSource::Mesh, nullptr, nullptr,
-         writeGltfOutput},
+         writeGltfOutput, true},
         {"--obj", "Wavefront OBJ", &RenderOptions::objPath, OutputSource::Mesh,
-         "the materials of --obj", mtlPathFor, writeObjOutput},
+         "the materials of --obj", mtlPathFor, writeObjOutput, true},
         {"--pos", "position file", &RenderOptions::positionPath, OutputSource::Pose, nullptr,
-         nullptr, writePositionOutput},
+         nullptr, writePositionOutput, false},
     };
     return formats;
 }

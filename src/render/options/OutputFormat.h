@@ -50,6 +50,9 @@ struct OutputFormat {
     // Writes the frame into the open files; false after a line on stderr, and a write error
     // left in a stream's flag is reported when the file is put in place.
     bool (*write)(const FrameContent& frame, const OutputStreams& files);
+    // Whether the bytes hold the file's name (a mesh's title): otherwise two frames of the
+    // same content give the same bytes under any names.
+    bool namesItself;
 };
 
 // Every output, in the order in which a frame writes them.

@@ -2,10 +2,11 @@
 
 #include "files/MessageText.h"
 #include "files/ReplacingFile.h"
+#include "render/mesh/FrameMesh.h"
 #include "render/options/OutputFormat.h"
 #include "render/options/RenderOptions.h"
 #include "render/run/FrameNames.h"
-#include "render/scene/FrameCapture.h"
+#include "render/run/FramePose.h"
 #include "render/scene/HeadlessScene.h"
 
 #include <GL/gl.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -152,6 +154,12 @@ public:
         return &content_;
     }
 
+    // A mesh made before, for the outputs to take instead of recording one.
+    void lend(const FrameMesh& mesh) { content_.mesh = &mesh; }
+    // The mesh made here, if one was, for another frame to be lent.
+    bool madeMesh() const { return content_.mesh == &mesh_; }
+    FrameMesh takeMesh() { return std::move(mesh_); }
+
 private:
     HeadlessScene& scene_;
     const RenderOptions& options_;
@@ -160,6 +168,34 @@ private:
     FrameMesh mesh_;
     std::string position_;
 };
+
+// Writes one output of a frame: from the bytes of its twin's when there are some, or
+// made, and kept in `kept` when it is not null.
+bool writeOutput(const OutputFormat& format, FrameSources& sources, OpenOutput& output,
+                 const std::string* written, std::string* kept) {
+    if (format.namesItself) {
+        const FrameContent* content = sources.with(format.source);
+        return content && format.write(*content, output.streams);
+    }
+    if (written) {
+        std::fwrite(written->data(), 1, written->size(), output.streams.file);
+        return true; // a write error stays in the stream's flag
+    }
+    const FrameContent* content = sources.with(format.source);
+    if (!content) return false;
+    if (!kept) return format.write(*content, output.streams);
+    // Written in memory first, and kept for the twins.
+    MemoryFile memory;
+    if (!memory.stream()) throw std::bad_alloc();
+    OutputStreams streams = output.streams;
+    streams.file = memory.stream();
+    if (!format.write(*content, streams)) return false;
+    // A memory stream fails for want of memory only.
+    if (std::fflush(memory.stream()) != 0 || std::ferror(memory.stream())) throw std::bad_alloc();
+    kept->assign(memory.data(), memory.size());
+    std::fwrite(kept->data(), 1, kept->size(), output.streams.file);
+    return true;
+}
 
 } // namespace
 
@@ -176,45 +212,112 @@ void poseFrame(HeadlessScene& scene, const RenderOptions& options, int frame) {
     }
 }
 
-bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame,
-                const StandardOutputSink& toStandardOutput) {
-    poseFrame(scene, options, frame);
-    FrameSources sources(scene, options);
+// What a frame with later twins leaves for them: the bytes of each output that does not
+// name itself (empty for one that does), and the mesh for those that do.
+struct FrameWriter::Kept {
+    std::vector<std::string> bytes;
+    FrameMesh mesh;
+    bool hasMesh = false;
+};
+
+FrameWriter::FrameWriter(HeadlessScene& scene, const RenderOptions& options,
+                         const std::vector<int>& frames)
+    : scene_(scene), options_(options) {
+    for (size_t i = 0; i < frames.size(); ++i)
+        at_[frames[i]] = i;
+    first_ = firstOfEachPose(scene, options, frames, true);
+    last_.assign(frames.size(), 0);
+    for (size_t i = 0; i < frames.size(); ++i)
+        last_[first_[i]] = i;
+    // Only bytes that do not hold their names can be written again, and only a mesh can be
+    // written again under another name.
+    for (const OutputFormat& format : outputFormats())
+        if (!(options.*format.path).empty() &&
+            (format.namesItself ? format.source != OutputSource::Mesh : !!format.companionPath))
+            twinsOff_ = true;
+}
+
+FrameWriter::~FrameWriter() = default;
+
+bool FrameWriter::write(int frame, const StandardOutputSink& toStandardOutput) {
+    const auto at = at_.find(frame);
+    const size_t i = at == at_.end() ? 0 : at->second;
+    const bool listed = at != at_.end() && !twinsOff_;
+    const Kept* from = nullptr;
+    if (listed && first_[i] != i) {
+        const auto kept = kept_.find(first_[i]);
+        if (kept != kept_.end()) from = kept->second.get();
+    }
+    std::unique_ptr<Kept> keep;
+    if (listed && first_[i] == i && last_[i] > i && keptBytes_ < kKeptBytes) keep.reset(new Kept());
+
+    FrameSources sources(scene_, options_);
+    poseFrame(scene_, options_, frame);
     // The pose before any drawing: a frame of the flap sets 19 controls as it draws. Then the
-    // picture: the ray pass and the mesh capture leave the frame buffer changed.
+    // picture: the ray pass and the mesh capture leave the frame buffer changed. A twin's
+    // position file is its own (its "Animation" value may differ), and the rest its first's.
+    if (from && from->hasMesh) sources.lend(from->mesh);
     for (const OutputSource first : {OutputSource::Pose, OutputSource::Picture})
-        if (asksFor(options, first) && !sources.with(first)) return false;
+        if (asksFor(options_, first) && !(from && first == OutputSource::Picture) &&
+            !sources.with(first))
+            return false;
     // All the frame's files are opened, then written, then finished, and only then put in
     // place: a failure of one leaves every other as it was.
     std::vector<std::unique_ptr<OpenOutput>> outputs;
     std::vector<const OutputFormat*> formats;
     std::vector<std::string> names;
     for (const OutputFormat& format : outputFormats()) {
-        const std::string& path = options.*format.path;
+        const std::string& path = options_.*format.path;
         if (path.empty()) continue;
         outputs.emplace_back(new OpenOutput());
         formats.push_back(&format);
-        names.push_back(outputFileName(options, path, frame));
+        names.push_back(outputFileName(options_, path, frame));
         if (!outputs.back()->open(names.back(),
                                   format.companionPath
-                                      ? outputFileName(options, format.companionPath(path), frame)
+                                      ? outputFileName(options_, format.companionPath(path), frame)
                                       : std::string()))
             return false;
     }
-    for (size_t i = 0; i < outputs.size(); ++i) {
+    if (keep) keep->bytes.resize(outputs.size());
+    for (size_t k = 0; k < outputs.size(); ++k) {
         // A mesh is recorded, built and written in memory of its own, several times a
         // picture's: running out of it there is this output's failure, not the drawing's.
         try {
-            const FrameContent* content = sources.with(formats[i]->source);
-            if (!content || !formats[i]->write(*content, outputs[i]->streams)) return false;
+            const bool own = formats[k]->source == OutputSource::Pose;
+            if (!writeOutput(*formats[k], sources, *outputs[k],
+                             from && !own ? &from->bytes[k] : nullptr,
+                             keep && !own ? &keep->bytes[k] : nullptr))
+                return false;
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "Error: out of memory making %s\n",
-                         names[i] == kStandardOutputName ? "the standard output"
-                                                         : escapedText(names[i]).c_str());
+                         names[k] == kStandardOutputName ? "the standard output"
+                                                         : escapedText(names[k]).c_str());
             return false;
         }
     }
     for (std::unique_ptr<OpenOutput>& output : outputs)
         if (!output->finish()) return false;
-    return commitAll(outputs, toStandardOutput);
+    if (!commitAll(outputs, toStandardOutput)) return false;
+
+    if (keep) {
+        for (const std::string& bytes : keep->bytes)
+            keptBytes_ += bytes.size();
+        if (sources.madeMesh()) {
+            keep->mesh = sources.takeMesh();
+            keep->hasMesh = true;
+            for (const MeshPiece& piece : keep->mesh.pieces)
+                keptBytes_ +=
+                    4 * (piece.positions.size() + piece.normals.size() + piece.indices.size());
+        }
+        kept_[i] = std::move(keep);
+    }
+    // The last twin of a frame lets its content go.
+    if (listed && first_[i] != i && last_[first_[i]] == i) kept_.erase(first_[i]);
+    return true;
+}
+
+bool writeFrame(HeadlessScene& scene, const RenderOptions& options, int frame,
+                const StandardOutputSink& toStandardOutput) {
+    FrameWriter writer(scene, options, {});
+    return writer.write(frame, toStandardOutput);
 }

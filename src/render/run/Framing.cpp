@@ -1,7 +1,9 @@
 #include "render/run/Framing.h"
 
 #include "creature/CreatureView.h"
+#include "render/mesh/Welder.h"
 #include "render/options/RenderOptions.h"
+#include "render/run/FramePose.h"
 #include "render/run/FrameWriter.h"
 #include "render/run/Signals.h"
 #include "render/run/WorkerPool.h"
@@ -19,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,78 @@ void keepHull(std::vector<Flat>& points) {
     points.swap(hull);
 }
 
+// The points farthest out in eight directions of the plane (along the axes and the
+// diagonals), of all the points it was shown: a polygon inside their hull. A point well
+// inside it is not a corner of the hull, now or once more points come, and need not be kept
+// for the hull's sort. "Well": by a margin far above the rounding of turnOf, so that the
+// hull of the points kept is the hull of them all, to the bit.
+class Octagon {
+public:
+    // Whether p is well inside the octagon of the points shown before it; then shows it.
+    bool inside(const Flat& p) {
+        // Inside a polygon of three edges or more (where the corners fall together, an edge
+        // is left out: one point or a line has no inside).
+        int edges = 0;
+        bool within = count_ > 0;
+        for (int i = 0; i < 8 && within; ++i) {
+            const Flat& a = best_[i];
+            const Flat& b = best_[(i + 1) % 8];
+            if (a.side == b.side && a.depth == b.depth) continue;
+            within = turnOf(a, b, p) > kMargin * scale_;
+            ++edges;
+        }
+        within = within && edges >= 3;
+        if (!within) within = insideHull(p);
+        if (!within) show(p);
+        return within;
+    }
+    // A hull of points shown before (counter-clockwise, as keepHull leaves it), which the
+    // octagon lies in: frames differ little, and most points of a frame lie well inside the
+    // hull of the frames before it.
+    void setHull(const std::vector<Flat>& hull) { hull_ = hull; }
+
+private:
+    static constexpr double kMargin = 1e-9;
+    // In the fan of triangles from the hull's first corner: the wedge by halving, then its
+    // outer edge. Near a diagonal either wedge may be taken, and both answer alike.
+    bool insideHull(const Flat& p) const {
+        const size_t n = hull_.size();
+        const double margin = kMargin * scale_;
+        if (n < 3 || !(turnOf(hull_[0], hull_[1], p) > margin) ||
+            !(turnOf(hull_[n - 1], hull_[0], p) > margin))
+            return false;
+        size_t low = 1, high = n - 1; // p is left of 0 -> low and not left of 0 -> high
+        while (high - low > 1) {
+            const size_t middle = low + (high - low) / 2;
+            if (turnOf(hull_[0], hull_[middle], p) > 0)
+                low = middle;
+            else
+                high = middle;
+        }
+        return turnOf(hull_[low], hull_[high], p) > margin;
+    }
+    std::vector<Flat> hull_;
+    // Directions at 0, 45, ..., 315 degrees, counter-clockwise (side, depth): their farthest
+    // points are the octagon's corners in that order.
+    static double reach(int i, const Flat& p) {
+        static const double d[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                       {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+        return d[i][0] * p.side + d[i][1] * p.depth;
+    }
+    void show(const Flat& p) {
+        for (int i = 0; i < 8; ++i)
+            if (count_ == 0 || reach(i, p) > reach(i, best_[i])) best_[i] = p;
+        ++count_;
+        const double width = best_[0].side - best_[4].side,
+                     height = best_[2].depth - best_[6].depth;
+        scale_ = std::max(width * width, height * height);
+    }
+
+    Flat best_[8] = {};
+    long long count_ = 0;
+    double scale_ = 0; // the square of the octagon's size, which turnOf's values scale with
+};
+
 // What the fit needs of a set of frames, in the view's axes: x to the right (s), y up (u),
 // z forward (f), each a point's dot product with the axis. A point lies within the margins
 // of an eye at E when |x - s·E| ≤ kx (z - f·E) and |y - u·E| ≤ ky (z - f·E): for each side
@@ -129,13 +204,15 @@ struct Extent {
         bottom = std::max(bottom, -c[1] - ky * c[2]);
         nearest = std::min(nearest, c[2]);
         farthest = std::max(farthest, c[2]);
-        across.push_back({c[0], c[2]});
-        down.push_back({c[1], c[2]});
+        if (!acrossBound_.inside({c[0], c[2]})) across.push_back({c[0], c[2]});
+        if (!downBound_.inside({c[1], c[2]})) down.push_back({c[1], c[2]});
         ++points;
     }
     void keepCorners() {
         keepHull(across);
         keepHull(down);
+        acrossBound_.setHull(across);
+        downBound_.setHull(down);
     }
 
     void add(const Extent& other) {
@@ -200,6 +277,8 @@ struct Extent {
     }
 
 private:
+    Octagon acrossBound_, downBound_;
+
     std::vector<double*> fields() {
         std::vector<double*> all;
         for (auto& axis : axes)
@@ -234,10 +313,65 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
     return low + (high - low) / 2;
 }
 
-// In a child: measures frames w, w + workers, ... of the whole sequence and prints the
-// extent line on stderr, which goes to the parent; exits 0, or 1 after an error line.
-[[noreturn]] void measureFrames(HeadlessScene& scene, const RenderOptions& options, int w,
-                                int workers, int out) {
+// Takes a frame's recorded corners straight into an extent, with no mesh built: the
+// corners of the triangles that cover something, in model space, which are the mesh's
+// vertices, each as many times as it was sent (which changes no largest or smallest value
+// and no hull).
+class ExtentRecord : public CornerSink {
+public:
+    ExtentRecord(Extent& extent, const double camera[16]) : extent_(extent), camera_(camera) {}
+    // Before each frame.
+    void next() { again_ = false; }
+    void start() override {
+        // A frame recorded again forgets what its first pass gave.
+        if (again_)
+            extent_ = before_;
+        else
+            before_ = extent_;
+        again_ = true;
+        hasLast_ = false;
+        toModel_.reset(new EyeToModel(camera_));
+    }
+    // A strip sends each corner in three triangles in a row: a corner of the triangle added
+    // just before is left out, as the same point again.
+    void add(const RecordedCorner* corners, size_t triangles) override {
+        for (size_t t = 0; t < triangles; ++t) {
+            const RecordedCorner* triangle = corners + 3 * t;
+            if (coversNothing(triangle)) continue;
+            for (int k = 0; k < 3; ++k) {
+                const float* eye = triangle[k].eyePosition;
+                if (before(eye)) continue;
+                float p[3];
+                toModel_->position(eye, p);
+                extent_.add(p);
+            }
+            for (int k = 0; k < 3; ++k)
+                std::memcpy(last_[k], triangle[k].eyePosition, sizeof last_[k]);
+            hasLast_ = true;
+        }
+    }
+
+private:
+    bool before(const float* eye) const {
+        if (!hasLast_) return false;
+        for (const auto& corner : last_)
+            if (std::memcmp(corner, eye, sizeof corner) == 0) return true;
+        return false;
+    }
+
+    float last_[3][3] = {}; // the eye positions of the triangle added last
+    bool hasLast_ = false;
+    Extent& extent_;
+    Extent before_;
+    bool again_ = false;
+    const double* camera_;
+    std::unique_ptr<EyeToModel> toModel_;
+};
+
+// In a child: measures frames[w], frames[w + workers], ... and prints the extent line on
+// stderr, which goes to the parent; exits 0, or 1 after an error line.
+[[noreturn]] void measureFrames(HeadlessScene& scene, const RenderOptions& options,
+                                const std::vector<int>& frames, size_t w, size_t workers, int out) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
     dup2(out, STDERR_FILENO);
@@ -262,13 +396,15 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
     extent.nearPlane = projection[14] / (projection[10] - 1);
     extent.farPlane = projection[14] / (projection[10] + 1);
 
-    for (int frame = w; frame < options.frameCount(); frame += workers) {
-        poseFrame(scene, options, frame); // the mesh is recorded through its own camera
-        FrameMesh mesh;
-        if (!scene.captureMesh(kCaptureSide, kCaptureSide, mesh)) _exit(1);
-        for (const MeshPiece& piece : mesh.pieces)
-            for (size_t v = 0; v < piece.positions.size(); v += 3)
-                extent.add(&piece.positions[v]);
+    // One recording's program and buffers for all the frames, whose corners go straight
+    // into the extent.
+    FrameCapture capture;
+    double camera[16];
+    ExtentRecord record(extent, camera);
+    for (size_t i = w; i < frames.size(); i += workers) {
+        poseFrame(scene, options, frames[i]); // recorded through a camera of its own
+        record.next();
+        if (!scene.recordTriangles(kCaptureSide, kCaptureSide, capture, record, camera)) _exit(1);
         extent.keepCorners();
     }
     const std::string line = extent.line();
@@ -280,7 +416,15 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
 // Runs the measuring children and combines what they find; false after a line on stderr
 // (none when stopped).
 bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) {
-    const int workers = std::max(1, std::min(options.jobs, options.frameCount()));
+    // Frames of the same controls send the same triangles: each is measured once.
+    std::vector<int> all(size_t(options.frameCount()));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    const std::vector<size_t> first = firstOfEachPose(scene, options, all, false);
+    std::vector<int> frames;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (first[i] == i) frames.push_back(all[i]);
+    const int workers = std::max(1, std::min(options.jobs, int(frames.size())));
     std::fflush(nullptr);
     std::vector<pid_t> children;
     std::vector<pollfd> watched;
@@ -297,7 +441,7 @@ bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) 
             close(channel[0]);
             for (const pollfd& other : watched)
                 close(other.fd);
-            measureFrames(scene, options, w, workers, channel[1]);
+            measureFrames(scene, options, frames, size_t(w), size_t(workers), channel[1]);
         }
         close(channel[1]);
         if (child < 0) {

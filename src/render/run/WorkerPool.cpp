@@ -64,9 +64,10 @@ Outcome renderFrames(HeadlessScene& scene, const RenderOptions& options,
     const StandardOutputSink toParent = [&](const char* bytes, std::size_t size) {
         return sendToParent(pipes, bytes, size);
     };
+    FrameWriter writer(scene, options, frames);
     for (const int frame : frames) {
         if (stopSignal()) return Outcome::Stopped;
-        if (!writeFrame(scene, options, frame, toParent))
+        if (!writer.write(frame, toParent))
             return stopSignal() ? Outcome::Stopped : Outcome::Failed;
         done();
     }

@@ -3,6 +3,7 @@
 #include "drawing/DrawSettings.h"
 #include "drawing/DrawingTarget.h"
 #include "drawing/Shapes.h"
+#include "render/mesh/Welder.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,35 +31,8 @@
 // normal matrices the lighting uses, split into triangles by OpenGL, with the material the
 // lighting saw, from the frame's unchanged drawing code in any context.
 
-size_t FrameMesh::triangleCount() const {
-    size_t n = 0;
-    for (const MeshPiece& piece : pieces)
-        n += piece.triangleCount();
-    return n;
-}
-
-std::string FrameMesh::materialName(size_t i) const {
-    return materialName(i, pieces[i].diffuse);
-}
-
-std::string FrameMesh::materialName(size_t i, const float c[3]) {
-    char name[40];
-    auto byte = [](float v) {
-        return unsigned(std::lround(std::fmin(std::fmax(v, 0.f), 1.f) * 255));
-    };
-    std::snprintf(name, sizeof name, "material%zu-%02x%02x%02x", i, byte(c[0]), byte(c[1]),
-                  byte(c[2]));
-    return name;
-}
-
 namespace {
-// What the vertex shader hands to transform feedback, per vertex.
-struct CapturedVertex {
-    float eyePosition[3];
-    float eyeNormal[3]; // before GL_NORMALIZE
-    float diffuse[3];
-    float objectPosition[3]; // as glVertex gave it
-};
+static_assert(sizeof(RecordedCorner) == 12 * sizeof(float), "the varyings, interleaved");
 const char* const kVaryings[] = {"eyePosition", "eyeNormal", "diffuse", "objectPosition"};
 
 // The same transformations as the fixed-function pipeline: ftransform() for the position
@@ -136,376 +111,6 @@ private:
     GLboolean discard_ = GL_FALSE;
 };
 
-// The camera as x_eye = A x_model + t, and the way back.
-struct InverseCamera {
-    double inverse[3][3]; // A^-1
-    double normal[3][3];  // A^T: an eye normal n_e = A^-T n_m comes back as A^T n_e
-    double t[3];
-
-    explicit InverseCamera(const double c[16]) {
-        double a[3][3];
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j)
-                a[i][j] = c[j * 4 + i];
-            t[i] = c[12 + i];
-        }
-        const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                // Cofactor of a[j][i], divided by the determinant.
-                const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
-                inverse[i][j] = (a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]) / det;
-                normal[i][j] = a[j][i];
-            }
-    }
-
-    void position(const float eye[3], float out[3]) const {
-        const double d[3] = {eye[0] - t[0], eye[1] - t[1], eye[2] - t[2]};
-        for (int i = 0; i < 3; ++i)
-            out[i] = float(inverse[i][0] * d[0] + inverse[i][1] * d[1] + inverse[i][2] * d[2]);
-    }
-
-    // Unit length, as GL_NORMALIZE makes it; false for a zero normal.
-    bool normal3(const float eye[3], float out[3]) const {
-        double n[3];
-        for (int i = 0; i < 3; ++i)
-            n[i] = normal[i][0] * eye[0] + normal[i][1] * eye[1] + normal[i][2] * eye[2];
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (!(length > 0) || !std::isfinite(length)) return false;
-        for (int i = 0; i < 3; ++i)
-            out[i] = float(n[i] / length);
-        return true;
-    }
-};
-
-// A triangle with two corners at one point covers nothing: GLU's at the poles of a sphere
-// and the tip of a cone. GLU computes in floats, and the corners it sends for one pole are
-// not always the same numbers; in eye coordinates, rounded to the eye's distance, such
-// corners may or may not fall together, depending on the camera. So the corners are
-// compared as glVertex gave them, to a millionth of the triangle's size, far below the
-// shortest true edge of any shape at any detail level.
-bool zeroArea(const CapturedVertex* v) {
-    double squared[3];
-    for (int k = 0; k < 3; ++k) {
-        const float* a = v[k].objectPosition;
-        const float* b = v[(k + 1) % 3].objectPosition;
-        squared[k] = 0;
-        for (int i = 0; i < 3; ++i)
-            squared[k] += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
-    }
-    const double longest = std::fmax(squared[0], std::fmax(squared[1], squared[2]));
-    const double shortest = std::fmin(squared[0], std::fmin(squared[1], squared[2]));
-    return shortest <= 1e-12 * longest;
-}
-
-// A hash set of indices into arrays the mesh itself keeps, with open addressing: eight bytes
-// a slot (the index and 32 bits of its hash, which spare most comparisons and every look at
-// the arrays when the set grows) and no key of its own, where a map of keys would hold every
-// vertex a second time (and a node and a bucket besides).
-class IndexSet {
-public:
-    // The index in the set that equals the candidate (as equal(stored) says), or none
-    // (kNone): then the candidate is added as `added`.
-    template <typename Equal> uint32_t findOrAdd(uint64_t hash, uint32_t added, Equal equal) {
-        if (2 * (used_ + 1) > slots_.size()) grow();
-        const uint32_t bits = uint32_t(hash);
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = bits & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (slot.index == kNone) {
-                slot = {added, bits};
-                ++used_;
-                return kNone;
-            }
-            if (slot.hash == bits && equal(slot.index)) return slot.index;
-        }
-    }
-    static constexpr uint32_t kNone = 0xffffffffu;
-    // Asks memory for the slot where the search for this hash starts: a hint only.
-    void prefetch(uint64_t hash) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[uint32_t(hash) & (slots_.size() - 1)]);
-    }
-
-private:
-    struct Slot {
-        uint32_t index;
-        uint32_t hash;
-    };
-    void grow() {
-        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()), Slot{kNone, 0});
-        old.swap(slots_);
-        const size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old)
-            if (slot.index != kNone) {
-                size_t i = slot.hash & mask;
-                while (slots_[i].index != kNone)
-                    i = (i + 1) & mask;
-                slots_[i] = slot;
-            }
-    }
-
-    std::vector<Slot> slots_; // a power of two of them, at most half used
-    size_t used_ = 0;
-};
-
-uint64_t mix(uint64_t h, uint32_t bits) {
-    return (h ^ bits) * 0x9e3779b97f4a7c15ull;
-}
-
-// Every bit of h into the low ones, which pick the slot: floats of a mesh share their low
-// bits (zeros, exact values) and indices their high ones, and linear probing punishes
-// clusters.
-uint64_t finish(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 33);
-}
-
-// A vertex of a piece: its position and normal, the same bits as the piece keeps them.
-struct VertexKey {
-    float values[6];
-};
-
-uint64_t hashOf(const float* position, const float* normal) {
-    uint32_t bits[6];
-    std::memcpy(bits, position, 3 * sizeof(float));
-    std::memcpy(bits + 3, normal, 3 * sizeof(float));
-    uint64_t h = 0;
-    for (uint32_t b : bits)
-        h = mix(h, b);
-    return finish(h);
-}
-
-// A triangle turned so that its least index comes first: the same corners in the same
-// winding give the same three, whichever corner was sent first. The opposite winding (a
-// back face on a front face) stays a triangle of its own.
-struct TurnedTriangle {
-    uint32_t v[3];
-    explicit TurnedTriangle(const uint32_t* corners) {
-        const int first = corners[0] <= corners[1] && corners[0] <= corners[2] ? 0
-                          : corners[1] <= corners[2]                           ? 1
-                                                                               : 2;
-        for (int k = 0; k < 3; ++k)
-            v[k] = corners[(first + k) % 3];
-    }
-    bool operator==(const TurnedTriangle& other) const {
-        return v[0] == other.v[0] && v[1] == other.v[1] && v[2] == other.v[2];
-    }
-};
-
-class MeshBuilder {
-public:
-    MeshBuilder(const double camera[16], FrameMesh& mesh) : camera_(camera), mesh_(mesh) {
-        mesh_ = FrameMesh();
-    }
-
-    // Adds the recorded triangles in the order they were drawn, in two steps: first each
-    // corner is taken back to model space and hashed, which needs nothing of the mesh and
-    // is shared out among threads; then each is looked up in its piece, in order.
-    void add(const CapturedVertex* v, size_t triangles) {
-        zero_.resize(triangles);
-        corners_.resize(3 * triangles);
-        const size_t parts = std::clamp<size_t>(triangles / 4096, 1, threads_);
-        std::vector<std::thread> helpers;
-        size_t done = 0;
-        for (size_t i = 1; i < parts; ++i) {
-            const size_t from = triangles * (i - 1) / parts, to = triangles * i / parts;
-            try {
-                helpers.emplace_back([=] { prepare(v, from, to); });
-            } catch (const std::system_error&) {
-                break; // no more threads to be had: the rest here
-            }
-            done = to;
-        }
-        prepare(v, done, triangles);
-        for (std::thread& helper : helpers)
-            helper.join();
-        commit(v, triangles);
-    }
-
-    // Drops every triangle that repeats an earlier one of its piece. The corners of a
-    // triangle sent a second time were all there already, so no vertex is left unused, and
-    // the vertices keep their numbers.
-    void dropRepeats() {
-        for (MeshPiece& piece : mesh_.pieces)
-            mesh_.duplicateTriangles += dropRepeats(piece);
-    }
-
-private:
-    struct Corner {
-        VertexKey key;
-        uint64_t hash;
-    };
-
-    void prepare(const CapturedVertex* vertices, size_t from, size_t to) {
-        for (size_t t = from; t < to; ++t) {
-            const CapturedVertex* v = vertices + 3 * t;
-            zero_[t] = zeroArea(v);
-            if (zero_[t]) continue;
-            Corner* c = &corners_[3 * t];
-            for (int k = 0; k < 3; ++k)
-                camera_.position(v[k].eyePosition, c[k].key.values);
-            for (int k = 0; k < 3; ++k)
-                if (!camera_.normal3(v[k].eyeNormal, c[k].key.values + 3)) {
-                    const VertexKey corners[3] = {c[0].key, c[1].key, c[2].key};
-                    faceNormal(corners, c[k].key);
-                }
-            for (int k = 0; k < 3; ++k)
-                c[k].hash = hashOf(c[k].key.values, c[k].key.values + 3);
-        }
-    }
-
-    // The corners in the order they were sent, in three passes. Most corners were sent a
-    // few triangles before, by the same strip or the one before it: the first pass links
-    // each to the latest earlier corner of the same piece with the same bits, found in a
-    // small table that stays in the cache. Only the corners left, the first of their bits
-    // here, are looked up in their piece's set in the second pass, each one's slot asked of
-    // memory some lookups ahead (the set of a large piece is far larger than the cache,
-    // and a lookup that waits for memory costs as much as all the rest). The third pass
-    // gives every corner the vertex of its link.
-    void commit(const CapturedVertex* v, size_t count) {
-        piece_.resize(count);
-        link_.resize(3 * count);
-        vertex_.resize(3 * count);
-        unlinked_.clear();
-        std::fill(window_.begin(), window_.end(), kNoCorner);
-        for (size_t t = 0; t < count; ++t) {
-            if (zero_[t]) continue;
-            piece_[t] = uint32_t(pieceFor(v[3 * t].diffuse));
-            for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
-                uint32_t& latest = window_[(corners_[c].hash >> 32) % kWindow];
-                const bool same =
-                    latest != kNoCorner && piece_[latest / 3] == piece_[t] &&
-                    std::memcmp(&corners_[latest].key, &corners_[c].key, sizeof(VertexKey)) == 0;
-                link_[c] = !same ? kNoCorner : link_[latest] == kNoCorner ? latest : link_[latest];
-                if (!same) unlinked_.push_back(uint32_t(c));
-                latest = uint32_t(c);
-            }
-        }
-        for (size_t u = 0; u < unlinked_.size(); ++u) {
-            if (u + kAhead < unlinked_.size()) {
-                const uint32_t later = unlinked_[u + kAhead];
-                vertices_[piece_[later / 3]].prefetch(corners_[later].hash);
-            }
-            const uint32_t c = unlinked_[u];
-            vertex_[c] = indexOf(piece_[c / 3], corners_[c]);
-        }
-        for (size_t t = 0; t < count; ++t) {
-            if (zero_[t]) {
-                ++mesh_.zeroAreaTriangles;
-                continue;
-            }
-            std::vector<uint32_t>& indices = mesh_.pieces[piece_[t]].indices;
-            for (size_t c = 3 * t; c < 3 * t + 3; ++c)
-                indices.push_back(vertex_[link_[c] == kNoCorner ? c : link_[c]]);
-        }
-    }
-
-    // Groups the piece's triangles by their least corner (a counting sort, in arrays of the
-    // piece's size rather than a hash set with a slot far off in memory for each triangle)
-    // and compares the triangles of each group, which are few; keeps the first of equals.
-    static size_t dropRepeats(MeshPiece& piece) {
-        std::vector<uint32_t>& indices = piece.indices;
-        const size_t triangles = piece.triangleCount();
-        std::vector<uint32_t> start(piece.vertexCount() + 1, 0);
-        for (size_t t = 0; t < triangles; ++t)
-            ++start[TurnedTriangle(&indices[3 * t]).v[0] + 1];
-        for (size_t v = 1; v < start.size(); ++v)
-            start[v] += start[v - 1];
-        std::vector<uint32_t> next(start.begin(), start.end() - 1), group(triangles);
-        for (size_t t = 0; t < triangles; ++t)
-            group[next[TurnedTriangle(&indices[3 * t]).v[0]]++] = uint32_t(t);
-        std::vector<bool> repeat(triangles);
-        size_t repeats = 0;
-        for (size_t v = 0; v + 1 < start.size(); ++v)
-            for (uint32_t i = start[v]; i < start[v + 1]; ++i) {
-                const TurnedTriangle triangle(&indices[3 * size_t(group[i])]);
-                for (uint32_t j = start[v]; j < i && !repeat[group[i]]; ++j)
-                    if (!repeat[group[j]] &&
-                        TurnedTriangle(&indices[3 * size_t(group[j])]) == triangle) {
-                        repeat[group[i]] = true;
-                        ++repeats;
-                    }
-            }
-        if (repeats == 0) return 0;
-        size_t kept = 0;
-        for (size_t t = 0; t < triangles; ++t)
-            if (!repeat[t]) {
-                std::copy_n(&indices[3 * t], 3, &indices[3 * kept]);
-                ++kept;
-            }
-        indices.resize(3 * kept);
-        return repeats;
-    }
-
-    size_t pieceFor(const float* diffuse) {
-        // Colours change between shapes, not between triangles: the last piece first.
-        if (last_ < mesh_.pieces.size() &&
-            std::memcmp(mesh_.pieces[last_].diffuse, diffuse, 3 * sizeof(float)) == 0)
-            return last_;
-        for (last_ = 0; last_ < mesh_.pieces.size(); ++last_)
-            if (std::memcmp(mesh_.pieces[last_].diffuse, diffuse, 3 * sizeof(float)) == 0)
-                return last_;
-        mesh_.pieces.emplace_back();
-        std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
-        vertices_.emplace_back();
-        return last_;
-    }
-
-    // The corner's vertex in its piece, added if it is new.
-    uint32_t indexOf(size_t p, const Corner& corner) {
-        const VertexKey& key = corner.key;
-        MeshPiece& piece = mesh_.pieces[p];
-        const uint32_t next = uint32_t(piece.vertexCount());
-        const auto sameBits = [&](uint32_t i) {
-            return std::memcmp(&piece.positions[3 * size_t(i)], key.values, 12) == 0 &&
-                   std::memcmp(&piece.normals[3 * size_t(i)], key.values + 3, 12) == 0;
-        };
-        const uint32_t found = vertices_[p].findOrAdd(corner.hash, next, sameBits);
-        if (found != IndexSet::kNone) return found;
-        piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
-        piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
-        return next;
-    }
-
-    // A vertex sent without a usable normal is lit by ambient light alone; a mesh needs a
-    // unit normal, and the triangle's own is the one that changes its look least.
-    static void faceNormal(const VertexKey* corners, VertexKey& vertex) {
-        double a[3], b[3];
-        for (int i = 0; i < 3; ++i) {
-            a[i] = double(corners[1].values[i]) - corners[0].values[i];
-            b[i] = double(corners[2].values[i]) - corners[0].values[i];
-        }
-        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                             a[0] * b[1] - a[1] * b[0]};
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int i = 0; i < 3; ++i)
-            vertex.values[3 + i] = length > 0 ? float(n[i] / length) : 0;
-        if (!(length > 0)) vertex.values[5] = 1;
-    }
-
-    InverseCamera camera_;
-    FrameMesh& mesh_;
-    size_t last_ = 0;                // the piece of the latest triangle
-    std::vector<IndexSet> vertices_; // per piece: its vertices, by position and normal
-    const size_t threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    // What add() works with, per triangle or corner of the triangles it is given.
-    static constexpr uint32_t kNoCorner = 0xffffffffu;
-    static constexpr size_t kWindow = 4096; // buckets of the latest corners
-    static constexpr size_t kAhead = 16;    // lookups between a slot's prefetch and its use
-    std::vector<char> zero_;                // per triangle: no area
-    std::vector<uint32_t> piece_;           // per triangle: its piece
-    std::vector<Corner> corners_;           // per corner: its vertex in model space
-    std::vector<uint32_t> link_;            // per corner: the first corner here of its bits
-    std::vector<uint32_t> vertex_;          // per corner left unlinked: its vertex
-    std::vector<uint32_t> unlinked_;        // those corners, in order
-    std::vector<uint32_t> window_ = std::vector<uint32_t>(kWindow); // the latest corner per hash
-};
-
 // Records a frame in chunks, into two buffers of fixed room taken in turns. Each shape the
 // frame draws is counted at the most triangles it can send (GLU sends two for each quad of a
 // quadric's n slices by n stacks or loops); before one more shape could overflow the room,
@@ -518,21 +123,14 @@ private:
 // at, may not fit: the recording then says how much room its largest chunk needed.
 class ChunkedRecording : public DrawingTarget {
 public:
-    ChunkedRecording(size_t room, MeshBuilder& builder)
-        : next_(DrawingTarget::current()), room_(room), builder_(builder) {
-        glGenBuffers(2, buffers_);
-        for (const GLuint buffer : buffers_) {
-            glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
-            glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, GLsizeiptr(room_ * kTriangleBytes), nullptr,
-                         GL_STREAM_READ);
-        }
-        glGenQueries(2, queries_);
-    }
+    // The buffers have room for `room` triangles each; the queries are two of them.
+    ChunkedRecording(size_t room, const GLuint buffers[2], const GLuint queries[2],
+                     CornerSink& sink)
+        : next_(DrawingTarget::current()), room_(room),
+          builder_(sink), buffers_{buffers[0], buffers[1]}, queries_{queries[0], queries[1]} {}
     ~ChunkedRecording() {
         if (building_.joinable()) building_.join(); // an exception is on its way out
         unmap();
-        glDeleteQueries(2, queries_);
-        glDeleteBuffers(2, buffers_);
     }
 
     // True if every triangle fitted, and went to the builder; false if some did not, or the
@@ -577,7 +175,7 @@ public:
         sent(1);
     }
 
-    static constexpr size_t kTriangleBytes = 3 * sizeof(CapturedVertex);
+    static constexpr size_t kTriangleBytes = 3 * sizeof(RecordedCorner);
 
 private:
     void sent(size_t most) {
@@ -614,7 +212,7 @@ private:
         finishBuilding();
         if (filled_ > 0 && !overflowed_ && readable_) {
             glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffers_[current_]);
-            const auto* vertices = static_cast<const CapturedVertex*>(
+            const auto* vertices = static_cast<const RecordedCorner*>(
                 glMapBufferRange(GL_TRANSFORM_FEEDBACK_BUFFER, 0,
                                  GLsizeiptr(filled_ * kTriangleBytes), GL_MAP_READ_BIT));
             if (vertices) {
@@ -632,7 +230,7 @@ private:
         }
         filled_ = 0;
     }
-    void build(const CapturedVertex* vertices, size_t count) {
+    void build(const RecordedCorner* vertices, size_t count) {
         try {
             builder_.add(vertices, count);
         } catch (...) {
@@ -654,67 +252,119 @@ private:
 
     DrawingTarget& next_; // where the steps and shapes go on to: the screen
     const size_t room_;   // triangles each buffer holds
-    MeshBuilder& builder_;
+    CornerSink& builder_;
     const size_t quadric_ = 2 * size_t(divisions()) * size_t(divisions()); // one GLU surface
     const size_t largest_ = 3 * quadric_; // the largest shape: a cylinder with both ends
-    GLuint buffers_[2] = {0, 0};
+    const GLuint buffers_[2];
     unsigned current_ = 0; // the buffer being recorded into
     int mapped_ = -1;      // the buffer the builder reads, or none
     std::thread building_;
     std::exception_ptr failure_; // what the builder threw
-    GLuint queries_[2] = {0, 0};
+    const GLuint queries_[2];
     size_t filled_ = 0;  // triangles in the current buffer
     size_t pending_ = 0; // the most the shapes since the chunk began can have sent
     size_t largestChunk_ = 0;
     bool overflowed_ = false, readable_ = true;
 };
+
 } // namespace
 
-bool FrameCapture::capture(const std::function<void()>& drawFrame, const double camera[16],
-                           FrameMesh& mesh, size_t chunkTriangles) {
-    mesh = FrameMesh();
+FrameCapture::FrameCapture(size_t chunkTriangles) : chunk_(std::max<size_t>(chunkTriangles, 2)) {}
+
+FrameCapture::~FrameCapture() {
+    if (program_) glDeleteProgram(program_);
+    if (queries_[0]) glDeleteQueries(2, queries_);
+    if (buffers_[0]) glDeleteBuffers(2, buffers_);
+}
+
+bool FrameCapture::ready() {
+    if (program_) return true;
+    if (failed_) return report("the context cannot record");
     GLint major = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
+    failed_ = true;
     if (major < 3) return report("the OpenGL context has no transform feedback");
+    program_ = makeProgram();
+    if (!program_) return false;
+    failed_ = false;
+    glGenQueries(2, queries_);
+    glGenBuffers(2, buffers_);
+    return true;
+}
+
+void FrameCapture::reserve(size_t room) {
+    if (room == room_) return;
+    const GLsizeiptr bytes = GLsizeiptr(room * ChunkedRecording::kTriangleBytes);
+    for (const GLuint buffer : buffers_) {
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
+        glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+    }
+    room_ = room;
+}
+
+bool FrameCapture::record(const std::function<void()>& drawFrame, CornerSink& sink) {
     while (glGetError() != GL_NO_ERROR) {
     }
-
     StateGuard guard;
-    const GLuint program = makeProgram();
-    if (!program) return false;
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "useMaterial"),
+    if (!ready()) return false;
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "useMaterial"),
                 DrawSettings::Get()->shadeMode == Smooth);
     glEnable(GL_RASTERIZER_DISCARD); // which also makes the frame's glClear do nothing
 
     // Only a frame with a chunk larger than half the room is drawn again, with room for it.
-    size_t room = std::max<size_t>(chunkTriangles, 2);
-    bool ok = false;
-    for (int pass = 0; pass < 2 && !ok; ++pass) {
-        MeshBuilder builder(camera, mesh);
-        ChunkedRecording recording(room, builder);
+    // The larger room is the capture's from then on: the frames that follow are like it.
+    for (int pass = 0; pass < 2; ++pass) {
+        reserve(std::max(chunk_, room_));
+        sink.start();
+        ChunkedRecording recording(room_, buffers_, queries_, sink);
         const bool fitted = recording.record(drawFrame);
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR) {
             char what[32];
             std::snprintf(what, sizeof what, "OpenGL error 0x%04x", error);
-            report(what);
-            break;
+            return report(what);
         }
-        if (!recording.readable()) {
-            report("the recorded triangles cannot be read");
-            break;
-        }
-        if (fitted) {
-            builder.dropRepeats();
-            ok = true;
-        } else if (pass == 0) {
-            room = 2 * recording.largestChunk();
-        } else {
-            report("the frame sent different triangles the second time");
-        }
+        if (!recording.readable()) return report("the recorded triangles cannot be read");
+        if (fitted) return true;
+        if (pass == 0)
+            chunk_ = 2 * recording.largestChunk();
+        else
+            return report("the frame sent different triangles the second time");
     }
-    if (!ok) mesh = FrameMesh();
-    glDeleteProgram(program);
+    return false;
+}
+
+WeldingRecord::WeldingRecord(const double camera[16], FrameMesh& mesh)
+    : camera_(camera), mesh_(mesh) {}
+
+WeldingRecord::~WeldingRecord() = default;
+
+void WeldingRecord::start() {
+    welder_.reset(new Welder(camera_, mesh_));
+}
+
+void WeldingRecord::add(const RecordedCorner* corners, size_t triangles) {
+    welder_->add(corners, triangles);
+}
+
+void WeldingRecord::finish() {
+    welder_->finish();
+}
+
+bool FrameCapture::weld(const std::function<void()>& drawFrame, const double camera[16],
+                        FrameMesh& mesh) {
+    WeldingRecord sink(camera, mesh);
+    const bool ok = record(drawFrame, sink);
+    if (ok)
+        sink.finish();
+    else
+        mesh = FrameMesh();
     return ok;
+}
+
+bool FrameCapture::capture(const std::function<void()>& drawFrame, const double camera[16],
+                           FrameMesh& mesh, size_t chunkTriangles) {
+    FrameCapture capture(chunkTriangles);
+    return capture.weld(drawFrame, camera, mesh);
 }

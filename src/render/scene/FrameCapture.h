@@ -1,35 +1,42 @@
 #pragma once
 
+#include "render/mesh/FrameMesh.h"
+
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
 
-// The triangles of one diffuse colour, in the order the frame drew them.
-struct MeshPiece {
-    float diffuse[3] = {0, 0, 0};  // r, g, b, 0 to 1
-    std::vector<float> positions;  // x, y, z per vertex, model units
-    std::vector<float> normals;    // x, y, z per vertex, unit length
-    std::vector<uint32_t> indices; // three per triangle, counter-clockwise as drawn
+#include <memory>
 
-    size_t vertexCount() const { return positions.size() / 3; }
-    size_t triangleCount() const { return indices.size() / 3; }
+class Welder;
+struct RecordedCorner;
+
+// Where a recording's triangles go, chunk by chunk, while the frame goes on being drawn:
+// add() runs on a thread of the recording's own, one chunk at a time, in drawing order.
+class CornerSink {
+public:
+    virtual ~CornerSink() = default;
+    // Before the frame is recorded; again before it is recorded a second time (a chunk did
+    // not fit), when whatever the first pass gave is to be forgotten.
+    virtual void start() = 0;
+    // Three corners per triangle, valid during the call.
+    virtual void add(const RecordedCorner* corners, size_t triangles) = 0;
 };
 
-// One frame's geometry in model space (the creature's frame, the camera taken out).
-struct FrameMesh {
-    std::vector<MeshPiece> pieces; // one per diffuse colour, in order of first use
-    size_t zeroAreaTriangles = 0;  // sent to GL but left out: they cover nothing
-    size_t duplicateTriangles = 0; // sent again over themselves (same corners, normals,
-                                   // colour and winding), written once
+// A sink that welds the recorded triangles into a mesh. camera: as FrameCapture::weld takes
+// it, read when the recording starts.
+class WeldingRecord : public CornerSink {
+public:
+    WeldingRecord(const double camera[16], FrameMesh& mesh);
+    ~WeldingRecord() override;
+    void start() override;
+    void add(const RecordedCorner* corners, size_t triangles) override;
+    // Once the recording has ended well: the mesh is then complete.
+    void finish();
 
-    size_t triangleCount() const;
-    // A name for the material of pieces[i], the same in every file format, made of letters,
-    // digits and '-' only: "material0-33b380" for the first piece, with its colour in hex.
-    std::string materialName(size_t i) const;
-    // The same name for the i-th of any list of colours.
-    static std::string materialName(size_t i, const float diffuse[3]);
+private:
+    const double* camera_;
+    FrameMesh& mesh_;
+    std::unique_ptr<Welder> welder_;
 };
 
 // Records the triangles that a frame sends to OpenGL, as OpenGL itself assembles them from
@@ -41,18 +48,42 @@ struct FrameMesh {
 // from drifting away from the picture: there is no second description of the shapes.
 //
 // Needs a current context of OpenGL 3.0 or later in its compatibility profile (Mesa gives
-// 4.5). Restores the program, buffer and discard state it changes.
+// 4.5), the same one for all its recordings and its end. Restores the program, buffer and
+// discard state it changes. Its program and buffers are made once and serve every frame it
+// records.
 class FrameCapture {
 public:
-    // Runs drawFrame once, recording its triangles in chunks of at most chunkTriangles, and
-    // only if a chunk did not fit (a shape that sends more than GLU's quadrics can, or what
-    // the frame draws past its shapes), once again with room for it. camera is the viewing
-    // transformation that the frame loads before its model (column-major, as glGetDoublev returns
-    // it); its inverse takes eye coordinates back to model space. False, with one line on stderr,
-    // if the context cannot record.
+    // Records in chunks of at most chunkTriangles.
+    explicit FrameCapture(size_t chunkTriangles = kChunkTriangles);
+    ~FrameCapture();
+    FrameCapture(const FrameCapture&) = delete;
+    FrameCapture& operator=(const FrameCapture&) = delete;
+
+    // Runs drawFrame once, handing its triangles to the sink, and only if a chunk did not fit
+    // (a shape that sends more than GLU's quadrics can, or what the frame draws past its
+    // shapes), once again with room for it. False, with one line on stderr, if the context
+    // cannot record. What the sink throws comes out of here.
+    bool record(const std::function<void()>& drawFrame, CornerSink& sink);
+
+    // The frame's mesh, welded from one recording. camera is the viewing transformation that
+    // the frame loads before its model (column-major, as glGetDoublev returns it); its
+    // inverse takes eye coordinates back to model space.
+    bool weld(const std::function<void()>& drawFrame, const double camera[16], FrameMesh& mesh);
+    // The same with a capture made for the one frame.
     static bool capture(const std::function<void()>& drawFrame, const double camera[16],
                         FrameMesh& mesh, size_t chunkTriangles = kChunkTriangles);
     // The room of each of the two recording buffers: 9.4 MB, about twenty chunks of a High
     // frame.
     static constexpr size_t kChunkTriangles = 65536;
+
+private:
+    bool ready();         // the program, queries and buffers; false after a line on stderr
+    void reserve(size_t); // room for this many triangles in each buffer
+
+    size_t chunk_;
+    size_t room_ = 0; // of the buffers as they are
+    unsigned program_ = 0;
+    unsigned buffers_[2] = {0, 0};
+    unsigned queries_[2] = {0, 0};
+    bool failed_ = false; // the context cannot record
 };

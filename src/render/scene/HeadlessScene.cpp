@@ -203,18 +203,29 @@ void HeadlessScene::writeRay(std::FILE* out, int width, int height) {
 }
 
 bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
+    FrameCapture capture;
+    double camera[16];
+    WeldingRecord record(camera, mesh);
+    if (!recordTriangles(width, height, capture, record, camera)) {
+        mesh = FrameMesh();
+        return false;
+    }
+    record.finish();
+    return true;
+}
+
+bool HeadlessScene::recordTriangles(int width, int height, FrameCapture& capture, CornerSink& sink,
+                                    double camera[16]) {
     // The mesh is the creature's, in its own frame, which no camera changes; so it is
     // recorded through the start-up camera, and a far one (a huge dolly, the look-at point
     // far off) cannot round corners together on their way into the view and back.
-    OrbitCamera& camera = *view_->camera;
-    const OrbitCamera posed = camera;
-    camera = OrbitCamera();
+    OrbitCamera& view = *view_->camera;
+    const OrbitCamera posed = view;
+    view = OrbitCamera();
     // The frame set-up leaves the viewing transformation alone on the modelview matrix.
-    prepareFrame(camera, width, height, false);
-    double view[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, view);
-    const bool captured =
-        FrameCapture::capture([&] { view_->drawFrame(width, height, false); }, view, mesh);
-    camera = posed;
-    return captured;
+    prepareFrame(view, width, height, false);
+    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
+    const bool recorded = capture.record([&] { view_->drawFrame(width, height, false); }, sink);
+    view = posed;
+    return recorded;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Room scene/: drawing offscreen (context, multisampling, the scene, the captured mesh).
-// Includes keys/ and the modeler.
+// Room scene/: drawing offscreen (context, multisampling, the scene, the recorded triangles).
+// Includes keys/, mesh/ and the modeler.
 
 #include "app/Controls.h"
 #include "app/ModelerWindow.h"
@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+class CornerSink;
 class CreatureView;
+class FrameCapture;
+class MultisampledFramebuffer;
+struct FrameMesh;
 
 // The largest control value drawn, either way: far beyond every slider's range (the widest
 // spans 200), and small enough that what the creature's drawing makes of it (twice a span,
@@ -21,8 +25,6 @@ class CreatureView;
 // so that every picture, mesh and scene of a pose is finite. The renderer refuses a pose
 // beyond it rather than draw a creature of NaN.
 const double kMaxControlValue = 1e9;
-class MultisampledFramebuffer;
-struct FrameMesh;
 
 // How the pictures differ from the modeler's frame; as it is, they are its very pixels.
 struct PictureLook {
@@ -95,6 +97,11 @@ public:
     // current GL context. The picture in the context is cleared. False after a line on
     // stderr.
     bool captureMesh(int width, int height, FrameMesh& mesh);
+    // The same triangles, unwelded, handed to `sink` by `capture` (which may serve many
+    // frames): `camera` holds the viewing transformation they are recorded through before the
+    // sink starts.
+    bool recordTriangles(int width, int height, FrameCapture& capture, CornerSink& sink,
+                         double camera[16]);
 
     CreatureView& view() { return *view_; }
 

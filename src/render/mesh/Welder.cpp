@@ -1,0 +1,380 @@
+#include "render/mesh/Welder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+EyeToModel::EyeToModel(const double c[16]) {
+    double a[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            a[i][j] = c[j * 4 + i];
+        t[i] = c[12 + i];
+    }
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            // Cofactor of a[j][i], divided by the determinant.
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            inverse[i][j] = (a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]) / det;
+            normal[i][j] = a[j][i];
+        }
+}
+
+void EyeToModel::position(const float eye[3], float out[3]) const {
+    const double d[3] = {eye[0] - t[0], eye[1] - t[1], eye[2] - t[2]};
+    for (int i = 0; i < 3; ++i)
+        out[i] = float(inverse[i][0] * d[0] + inverse[i][1] * d[1] + inverse[i][2] * d[2]);
+}
+
+bool EyeToModel::normal3(const float eye[3], float out[3]) const {
+    double n[3];
+    for (int i = 0; i < 3; ++i)
+        n[i] = normal[i][0] * eye[0] + normal[i][1] * eye[1] + normal[i][2] * eye[2];
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0) || !std::isfinite(length)) return false;
+    for (int i = 0; i < 3; ++i)
+        out[i] = float(n[i] / length);
+    return true;
+}
+
+bool coversNothing(const RecordedCorner* v) {
+    double squared[3];
+    for (int k = 0; k < 3; ++k) {
+        const float* a = v[k].objectPosition;
+        const float* b = v[(k + 1) % 3].objectPosition;
+        squared[k] = 0;
+        for (int i = 0; i < 3; ++i)
+            squared[k] += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    }
+    const double longest = std::fmax(squared[0], std::fmax(squared[1], squared[2]));
+    const double shortest = std::fmin(squared[0], std::fmin(squared[1], squared[2]));
+    return shortest <= 1e-12 * longest;
+}
+
+namespace {
+// A hash set of indices into arrays the mesh itself keeps, with open addressing: eight bytes
+// a slot (the index and 32 bits of its hash, which spare most comparisons and every look at
+// the arrays when the set grows) and no key of its own, where a map of keys would hold every
+// vertex a second time (and a node and a bucket besides).
+class IndexSet {
+public:
+    // The index in the set that equals the candidate (as equal(stored) says), or none
+    // (kNone): then the candidate is added as `added`.
+    template <typename Equal> uint32_t findOrAdd(uint64_t hash, uint32_t added, Equal equal) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        const uint32_t bits = uint32_t(hash);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = bits & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.index == kNone) {
+                slot = {added, bits};
+                ++used_;
+                return kNone;
+            }
+            if (slot.hash == bits && equal(slot.index)) return slot.index;
+        }
+    }
+    static constexpr uint32_t kNone = 0xffffffffu;
+    // Asks memory for the slot where the search for this hash starts: a hint only.
+    void prefetch(uint64_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[uint32_t(hash) & (slots_.size() - 1)]);
+    }
+
+private:
+    struct Slot {
+        uint32_t index;
+        uint32_t hash;
+    };
+    void grow() {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()), Slot{kNone, 0});
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old)
+            if (slot.index != kNone) {
+                size_t i = slot.hash & mask;
+                while (slots_[i].index != kNone)
+                    i = (i + 1) & mask;
+                slots_[i] = slot;
+            }
+    }
+
+    std::vector<Slot> slots_; // a power of two of them, at most half used
+    size_t used_ = 0;
+};
+
+uint64_t mix(uint64_t h, uint32_t bits) {
+    return (h ^ bits) * 0x9e3779b97f4a7c15ull;
+}
+
+// Every bit of h into the low ones, which pick the slot: floats of a mesh share their low
+// bits (zeros, exact values) and indices their high ones, and linear probing punishes
+// clusters.
+uint64_t finish(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
+// A vertex of a piece: its position and normal, the same bits as the piece keeps them.
+struct VertexKey {
+    float values[6];
+};
+
+uint64_t hashOf(const float* position, const float* normal) {
+    uint32_t bits[6];
+    std::memcpy(bits, position, 3 * sizeof(float));
+    std::memcpy(bits + 3, normal, 3 * sizeof(float));
+    uint64_t h = 0;
+    for (uint32_t b : bits)
+        h = mix(h, b);
+    return finish(h);
+}
+
+// A triangle turned so that its least index comes first: the same corners in the same
+// winding give the same three, whichever corner was sent first. The opposite winding (a
+// back face on a front face) stays a triangle of its own.
+struct TurnedTriangle {
+    uint32_t v[3];
+    explicit TurnedTriangle(const uint32_t* corners) {
+        const int first = corners[0] <= corners[1] && corners[0] <= corners[2] ? 0
+                          : corners[1] <= corners[2]                           ? 1
+                                                                               : 2;
+        for (int k = 0; k < 3; ++k)
+            v[k] = corners[(first + k) % 3];
+    }
+    bool operator==(const TurnedTriangle& other) const {
+        return v[0] == other.v[0] && v[1] == other.v[1] && v[2] == other.v[2];
+    }
+};
+
+} // namespace
+
+class Welder::Build {
+public:
+    Build(const double camera[16], FrameMesh& mesh) : camera_(camera), mesh_(mesh) {
+        mesh_ = FrameMesh();
+    }
+
+    // Adds the recorded triangles in the order they were drawn, in two steps: first each
+    // corner is taken back to model space and hashed, which needs nothing of the mesh and
+    // is shared out among threads; then each is looked up in its piece, in order.
+    void add(const RecordedCorner* v, size_t triangles) {
+        zero_.resize(triangles);
+        corners_.resize(3 * triangles);
+        const size_t parts = std::clamp<size_t>(triangles / 4096, 1, threads_);
+        std::vector<std::thread> helpers;
+        size_t done = 0;
+        for (size_t i = 1; i < parts; ++i) {
+            const size_t from = triangles * (i - 1) / parts, to = triangles * i / parts;
+            try {
+                helpers.emplace_back([=] { prepare(v, from, to); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the rest here
+            }
+            done = to;
+        }
+        prepare(v, done, triangles);
+        for (std::thread& helper : helpers)
+            helper.join();
+        commit(v, triangles);
+    }
+
+    // Drops every triangle that repeats an earlier one of its piece. The corners of a
+    // triangle sent a second time were all there already, so no vertex is left unused, and
+    // the vertices keep their numbers.
+    void dropRepeats() {
+        for (MeshPiece& piece : mesh_.pieces)
+            mesh_.duplicateTriangles += dropRepeats(piece);
+    }
+
+private:
+    struct Corner {
+        VertexKey key;
+        uint64_t hash;
+    };
+
+    void prepare(const RecordedCorner* vertices, size_t from, size_t to) {
+        for (size_t t = from; t < to; ++t) {
+            const RecordedCorner* v = vertices + 3 * t;
+            zero_[t] = coversNothing(v);
+            if (zero_[t]) continue;
+            Corner* c = &corners_[3 * t];
+            for (int k = 0; k < 3; ++k)
+                camera_.position(v[k].eyePosition, c[k].key.values);
+            for (int k = 0; k < 3; ++k)
+                if (!camera_.normal3(v[k].eyeNormal, c[k].key.values + 3)) {
+                    const VertexKey corners[3] = {c[0].key, c[1].key, c[2].key};
+                    faceNormal(corners, c[k].key);
+                }
+            for (int k = 0; k < 3; ++k)
+                c[k].hash = hashOf(c[k].key.values, c[k].key.values + 3);
+        }
+    }
+
+    // The corners in the order they were sent, in three passes. Most corners were sent a
+    // few triangles before, by the same strip or the one before it: the first pass links
+    // each to the latest earlier corner of the same piece with the same bits, found in a
+    // small table that stays in the cache. Only the corners left, the first of their bits
+    // here, are looked up in their piece's set in the second pass, each one's slot asked of
+    // memory some lookups ahead (the set of a large piece is far larger than the cache,
+    // and a lookup that waits for memory costs as much as all the rest). The third pass
+    // gives every corner the vertex of its link.
+    void commit(const RecordedCorner* v, size_t count) {
+        piece_.resize(count);
+        link_.resize(3 * count);
+        vertex_.resize(3 * count);
+        unlinked_.clear();
+        std::fill(window_.begin(), window_.end(), kNoCorner);
+        for (size_t t = 0; t < count; ++t) {
+            if (zero_[t]) continue;
+            piece_[t] = uint32_t(pieceFor(v[3 * t].diffuse));
+            for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
+                uint32_t& latest = window_[(corners_[c].hash >> 32) % kWindow];
+                const bool same =
+                    latest != kNoCorner && piece_[latest / 3] == piece_[t] &&
+                    std::memcmp(&corners_[latest].key, &corners_[c].key, sizeof(VertexKey)) == 0;
+                link_[c] = !same ? kNoCorner : link_[latest] == kNoCorner ? latest : link_[latest];
+                if (!same) unlinked_.push_back(uint32_t(c));
+                latest = uint32_t(c);
+            }
+        }
+        for (size_t u = 0; u < unlinked_.size(); ++u) {
+            if (u + kAhead < unlinked_.size()) {
+                const uint32_t later = unlinked_[u + kAhead];
+                vertices_[piece_[later / 3]].prefetch(corners_[later].hash);
+            }
+            const uint32_t c = unlinked_[u];
+            vertex_[c] = indexOf(piece_[c / 3], corners_[c]);
+        }
+        for (size_t t = 0; t < count; ++t) {
+            if (zero_[t]) {
+                ++mesh_.zeroAreaTriangles;
+                continue;
+            }
+            std::vector<uint32_t>& indices = mesh_.pieces[piece_[t]].indices;
+            for (size_t c = 3 * t; c < 3 * t + 3; ++c)
+                indices.push_back(vertex_[link_[c] == kNoCorner ? c : link_[c]]);
+        }
+    }
+
+    // Groups the piece's triangles by their least corner (a counting sort, in arrays of the
+    // piece's size rather than a hash set with a slot far off in memory for each triangle)
+    // and compares the triangles of each group, which are few; keeps the first of equals.
+    static size_t dropRepeats(MeshPiece& piece) {
+        std::vector<uint32_t>& indices = piece.indices;
+        const size_t triangles = piece.triangleCount();
+        std::vector<uint32_t> start(piece.vertexCount() + 1, 0);
+        for (size_t t = 0; t < triangles; ++t)
+            ++start[TurnedTriangle(&indices[3 * t]).v[0] + 1];
+        for (size_t v = 1; v < start.size(); ++v)
+            start[v] += start[v - 1];
+        std::vector<uint32_t> next(start.begin(), start.end() - 1), group(triangles);
+        for (size_t t = 0; t < triangles; ++t)
+            group[next[TurnedTriangle(&indices[3 * t]).v[0]]++] = uint32_t(t);
+        std::vector<bool> repeat(triangles);
+        size_t repeats = 0;
+        for (size_t v = 0; v + 1 < start.size(); ++v)
+            for (uint32_t i = start[v]; i < start[v + 1]; ++i) {
+                const TurnedTriangle triangle(&indices[3 * size_t(group[i])]);
+                for (uint32_t j = start[v]; j < i && !repeat[group[i]]; ++j)
+                    if (!repeat[group[j]] &&
+                        TurnedTriangle(&indices[3 * size_t(group[j])]) == triangle) {
+                        repeat[group[i]] = true;
+                        ++repeats;
+                    }
+            }
+        if (repeats == 0) return 0;
+        size_t kept = 0;
+        for (size_t t = 0; t < triangles; ++t)
+            if (!repeat[t]) {
+                std::copy_n(&indices[3 * t], 3, &indices[3 * kept]);
+                ++kept;
+            }
+        indices.resize(3 * kept);
+        return repeats;
+    }
+
+    size_t pieceFor(const float* diffuse) {
+        // Colours change between shapes, not between triangles: the last piece first.
+        if (last_ < mesh_.pieces.size() &&
+            std::memcmp(mesh_.pieces[last_].diffuse, diffuse, 3 * sizeof(float)) == 0)
+            return last_;
+        for (last_ = 0; last_ < mesh_.pieces.size(); ++last_)
+            if (std::memcmp(mesh_.pieces[last_].diffuse, diffuse, 3 * sizeof(float)) == 0)
+                return last_;
+        mesh_.pieces.emplace_back();
+        std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
+        vertices_.emplace_back();
+        return last_;
+    }
+
+    // The corner's vertex in its piece, added if it is new.
+    uint32_t indexOf(size_t p, const Corner& corner) {
+        const VertexKey& key = corner.key;
+        MeshPiece& piece = mesh_.pieces[p];
+        const uint32_t next = uint32_t(piece.vertexCount());
+        const auto sameBits = [&](uint32_t i) {
+            return std::memcmp(&piece.positions[3 * size_t(i)], key.values, 12) == 0 &&
+                   std::memcmp(&piece.normals[3 * size_t(i)], key.values + 3, 12) == 0;
+        };
+        const uint32_t found = vertices_[p].findOrAdd(corner.hash, next, sameBits);
+        if (found != IndexSet::kNone) return found;
+        piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
+        piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
+        return next;
+    }
+
+    // A vertex sent without a usable normal is lit by ambient light alone; a mesh needs a
+    // unit normal, and the triangle's own is the one that changes its look least.
+    static void faceNormal(const VertexKey* corners, VertexKey& vertex) {
+        double a[3], b[3];
+        for (int i = 0; i < 3; ++i) {
+            a[i] = double(corners[1].values[i]) - corners[0].values[i];
+            b[i] = double(corners[2].values[i]) - corners[0].values[i];
+        }
+        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                             a[0] * b[1] - a[1] * b[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int i = 0; i < 3; ++i)
+            vertex.values[3 + i] = length > 0 ? float(n[i] / length) : 0;
+        if (!(length > 0)) vertex.values[5] = 1;
+    }
+
+    EyeToModel camera_;
+    FrameMesh& mesh_;
+    size_t last_ = 0;                // the piece of the latest triangle
+    std::vector<IndexSet> vertices_; // per piece: its vertices, by position and normal
+    const size_t threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    // What add() works with, per triangle or corner of the triangles it is given.
+    static constexpr uint32_t kNoCorner = 0xffffffffu;
+    static constexpr size_t kWindow = 4096; // buckets of the latest corners
+    static constexpr size_t kAhead = 16;    // lookups between a slot's prefetch and its use
+    std::vector<char> zero_;                // per triangle: no area
+    std::vector<uint32_t> piece_;           // per triangle: its piece
+    std::vector<Corner> corners_;           // per corner: its vertex in model space
+    std::vector<uint32_t> link_;            // per corner: the first corner here of its bits
+    std::vector<uint32_t> vertex_;          // per corner left unlinked: its vertex
+    std::vector<uint32_t> unlinked_;        // those corners, in order
+    std::vector<uint32_t> window_ = std::vector<uint32_t>(kWindow); // the latest corner per hash
+};
+
+Welder::Welder(const double camera[16], FrameMesh& mesh) : build_(new Build(camera, mesh)) {}
+
+Welder::~Welder() = default;
+
+void Welder::add(const RecordedCorner* corners, size_t triangles) {
+    build_->add(corners, triangles);
+}
+
+void Welder::finish() {
+    build_->dropRepeats();
+}
