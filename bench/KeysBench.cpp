@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,5 +74,36 @@ void KeyInBetweens(benchmark::State& state) {
 }
 BENCHMARK(KeyInBetweens)->Unit(benchmark::kMicrosecond);
 
+// A million keys, every one read and every frame's names checked before the run is refused:
+// the keys file is the name of the last frame's output. What a key costs on the way to the
+// first file (in-betweens aside): some microseconds, where checking each frame's names
+// against every key once took minutes.
+void MillionKeysChecked(benchmark::State& state) {
+    const std::string folder = scratchFolder() + "/many-keys";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    writeFile(folder + "/k.pos", "0 0 -20 0 0 0 0\n9 30\n");
+    const int keys = 1000000;
+    std::string lines;
+    for (int frame = 0; frame < keys; ++frame)
+        lines += std::to_string(frame) + " k.pos\n";
+    const std::string keysFile = folder + "/f-" + std::to_string(keys - 1) + ".txt";
+    writeFile(keysFile, lines);
+    const std::vector<std::string> run = {"--keys", keysFile, "--ray", folder + "/f.txt",
+                                          "--quiet"};
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool written = renderWith(run);
+        const double taken =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(taken);
+        seconds += taken;
+        if (written) return state.SkipWithError("a run onto its own keys file was written");
+    }
+    state.counters["us_per_key"] = seconds / double(state.iterations()) / keys * 1e6;
+}
+
 BENCHMARK(KeyedRun)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(MillionKeysChecked)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
 } // namespace

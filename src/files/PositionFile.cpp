@@ -4,8 +4,10 @@
 #include "files/ReadingFile.h"
 #include "files/ReplacingFile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <istream>
+#include <limits>
 #include <locale>
 #include <streambuf>
 #include <string>
@@ -83,14 +85,28 @@ PositionRead readPositionFile(const char* path, int controlCount, Position& posi
     in.imbue(std::locale::classic());
 
     // The position is only touched once all seven camera numbers are there.
-    float elevation, azimuth, dolly, twist, x, y, z;
-    if (!(in >> elevation >> azimuth >> dolly >> twist >> x >> y >> z)) {
-        std::fprintf(stderr,
-                     "%s%s is not a position file (it does not begin with the seven camera "
-                     "numbers)\n",
-                     prefix.c_str(), nameInMessage(path).c_str());
+    float camera[7] = {0, 0, 0, 0, 0, 0, 0};
+    int read = 0;
+    while (read < 7 && in >> camera[read])
+        ++read;
+    if (read < 7) {
+        // A number beyond a float's range is read as the largest float, and fails: it is a
+        // camera number, only too large to hold.
+        if (std::fabs(camera[read]) == std::numeric_limits<float>::max())
+            std::fprintf(stderr,
+                         "%s%s holds a camera number too large for the camera (number %d of the "
+                         "seven, beyond %g either way)\n",
+                         prefix.c_str(), nameInMessage(path).c_str(), read + 1,
+                         double(std::numeric_limits<float>::max()));
+        else
+            std::fprintf(stderr,
+                         "%s%s is not a position file (it does not begin with the seven camera "
+                         "numbers)\n",
+                         prefix.c_str(), nameInMessage(path).c_str());
         return PositionRead::NotPositionFile;
     }
+    const float elevation = camera[0], azimuth = camera[1], dolly = camera[2], twist = camera[3],
+                x = camera[4], y = camera[5], z = camera[6];
     position = Position{elevation, azimuth, dolly, twist, Vector3(x, y, z), {}};
 
     // Pairs up to the first one that cannot be read or names no control. The value is read

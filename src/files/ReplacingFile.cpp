@@ -230,6 +230,13 @@ bool ReplacingFile::commit() {
     return true;
 }
 
+std::string ReplacingFile::releaseTemporary() {
+    std::string temporary;
+    if (finished_) temporary.swap(temp_);
+    finished_ = false;
+    return temporary;
+}
+
 // The finished content over the file itself. A regular file first gets room for all of
 // it, so that a full disk or a size limit refuses the save before a byte of the old content
 // changes, and is cut to the new length only once everything is written.

@@ -38,6 +38,12 @@ public:
     // After a successful finish(): true when commit() writes the target where it is (a
     // device, a pipe, a file that cannot be replaced), false when it renames a temporary.
     bool writesInPlace() const { return temp_.empty(); }
+    // What a temporary replaces: the path with its symbolic links followed.
+    const std::string& target() const { return target_; }
+    // After a successful finish() that left a temporary: hands it over to the caller, who
+    // renames it over target() or removes it (another process may do either); the save is
+    // then over, and this object leaves the temporary alone.
+    std::string releaseTemporary();
 
 private:
     bool replaceable(const struct stat& info);

@@ -30,3 +30,19 @@ TEST(MessageText, NamesAreEscapedOnlyOnceAskedFor) {
     escapeNamesInMessages();
     EXPECT_EQ(nameInMessage("a\nb"), "a\\nb");
 }
+
+// A long text keeps its start and its end (a path's file name), cut between whole UTF-8
+// characters, and its escapes; one of the longest length shown stays whole.
+TEST(MessageText, LongTextsAreShortenedInTheMiddle) {
+    const std::string whole(kLongestShownText, 'a');
+    EXPECT_EQ(escapedText(whole), whole);
+    const std::string path = std::string(5000, 'd') + "/\n" + std::string(300, 'e') + "/f.png";
+    EXPECT_EQ(escapedText(path), std::string(200, 'd') + "..." + std::string(194, 'e') + "/f.png");
+    // Two-byte characters across both cuts: the cuts move out to whole characters.
+    std::string accents;
+    for (int i = 0; i < 1000; ++i)
+        accents += "\xc3\xa9";
+    const std::string shown = escapedText("x" + accents);
+    EXPECT_EQ(shown, "x" + accents.substr(0, 198) + "..." + accents.substr(0, 200));
+    EXPECT_EQ(escapedText(std::string(1 << 20, '\n')).size(), 2 * 200 + 3 + 2 * 200);
+}

@@ -22,6 +22,7 @@
 #include <locale>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -231,6 +232,25 @@ TEST_F(PositionFile, WithoutSevenCameraNumbersNothingChanges) {
         expectCamera(camera, kNewCamera);
         EXPECT_FALSE(camera.dirty);
         EXPECT_EQ(controlValues(), before);
+    }
+}
+
+// Seven numbers of which one is beyond what the camera's floats hold are a camera line, only
+// one it cannot take: the message says which number, not that there are none.
+TEST_F(PositionFile, ACameraNumberTooLargeIsToldAsSuch) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"1e308 1e308 1e308 1e308 1e308 1e308 1e308\n0 1\n", "number 1 of the seven"},
+        {"0 0 -20 0 0 0 -1e39\n", "number 7 of the seven"},
+        {"0 0 -20 1e300 x 0 0\n", "number 4 of the seven"},
+    };
+    for (const auto& [text, which] : cases) {
+        SCOPED_TRACE(text);
+        std::string messages;
+        EXPECT_EQ(readText(text, &messages), PositionRead::NotPositionFile);
+        EXPECT_EQ(messages, "Error: " + dir.path("pose.pos") +
+                                " holds a camera number too large for the camera (" + which +
+                                ", beyond 3.40282e+38 either way)\n");
+        expectCamera(camera, kNewCamera);
     }
 }
 

@@ -87,6 +87,7 @@ const std::vector<Special> Specials = {
     {"docs/reliability.md", "scripts/fuzz 1800", Treatment::NotRun, kFromAClone},
     {"docs/reliability.md", "scripts/test\n", Treatment::NotRun, kFromAClone},
     {"docs/reliability.md", "-R EventStorm", Treatment::NotRun, kFromAClone},
+    {"docs/reliability.md", "-R RenderStorm", Treatment::NotRun, kFromAClone},
     {"docs/reliability.md", "-R Memcheck", Treatment::NotRun, kFromAClone},
     {"docs/reliability.md", "-R MenuKeys", Treatment::NotRun, kFromAClone},
     {"docs/reliability.md", "UnusablePositionFiles", Treatment::NotRun, kFromAClone},

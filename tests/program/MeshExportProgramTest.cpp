@@ -151,4 +151,66 @@ TEST_F(MeshExport, EveryFailureIsOneLineAStatusAndNoFile) {
     for (const RenderFailure& c : cases)
         expectRenderFailure(c);
 }
+// A position file that sets every control (the 25 of the control table) to `value`.
+std::string everyControlAt(const std::string& value) {
+    std::string text = "0 0 -20 0 0 0 0\n";
+    for (int control = 0; control < 25; ++control)
+        text += std::to_string(control) + " " + value + "\n";
+    return text;
+}
+
+// Poses far beyond the sliders: up to the largest value drawn, every control at once, alone
+// and in-betweened (the smooth curve overshoots its keys), every file is finite and the
+// validator finds nothing wrong; beyond it the run is refused with one line naming the
+// control, rather than written with NaN in it.
+TEST_F(MeshExport, ExtremePosesGiveValidFilesOrAreRefused) {
+    writeFile(file("high.pos"), everyControlAt("1e9"));
+    writeFile(file("low.pos"), everyControlAt("-1e9"));
+    renderSilently({"--quality", "poor", "--pose", "high.pos", "--gltf", "high.glb", "--obj",
+                    "high.obj", "--gltf-scene", "high-scene.glb"});
+    renderSilently({"--quality", "poor", "--pose", "low.pos", "--gltf", "low.glb"});
+    renderSilently({"--quality", "poor", "--key", "0=high.pos", "--key", "3=low.pos", "--key",
+                    "4=high.pos", "--gltf", "k/k.glb", "--gltf-scene", "keyed.glb"});
+    const GltfReport report =
+        validateGltf({file("high.glb"), file("high-scene.glb"), file("low.glb"),
+                      file("k/k-0001.glb"), file("k/k-0002.glb"), file("keyed.glb")});
+    ASSERT_TRUE(report.ran) << report.text;
+    EXPECT_EQ(report.errors, 0) << report.text;
+    const std::string obj = readFile(file("high.obj"));
+    EXPECT_EQ(obj.find("nan"), std::string::npos);
+    EXPECT_EQ(obj.find("inf"), std::string::npos);
+
+    auto poses = [](const std::string& folder) {
+        writeFile(folder + "/huge.pos", everyControlAt("1e308"));
+        writeFile(folder + "/tiny.pos", everyControlAt("-1e308"));
+        writeFile(folder + "/flap.pos", "0 0 -20 0 0 0 0\n12 -1000000001\n");
+        writeFile(folder + "/keys.txt", "0 flap.pos\n2 huge.pos\n");
+        writeFile(folder + "/m.glb", "earlier");
+    };
+    const std::string range = "; a control is drawn from -1000000000 to 1000000000";
+    const RenderFailure cases[] = {
+        {"one control set beyond",
+         poses,
+         {"--set", "Wing Flap=1e308", "--gltf", "m.glb"},
+         1,
+         "Error: --set: \"Wing Flap\" is 1e+308" + range},
+        {"every control beyond, from the pose file",
+         poses,
+         {"--pose", "tiny.pos", "--gltf-scene", "m.glb"},
+         1,
+         "Error: the --pose file tiny.pos: \"X Position\" is -1e+308" + range},
+        {"a key just beyond",
+         poses,
+         {"--key", "0=huge.pos", "--key", "1=flap.pos", "--gltf", "m.glb"},
+         1,
+         "Error: --key 0=huge.pos: \"X Position\" is 1e+308" + range},
+        {"a line of a keys file",
+         poses,
+         {"--keys", "keys.txt", "--obj", "m.obj"},
+         1,
+         "Error: keys.txt:1: the position file flap.pos: \"Wing Flap\" is -1000000001" + range},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+}
 } // namespace

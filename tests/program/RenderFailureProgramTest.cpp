@@ -105,6 +105,108 @@ TEST(RenderFailure, AFrameIsWrittenWholeOrLeavesEveryFileAsItWas) {
     for (const RenderFailure& c : cases)
         expectRenderFailure(c);
 }
+// The run is one transaction: the scene and the page are ready before any frame is put in
+// place, and the frames before they are, so a failure of either leaves every file of the
+// other (a marker in each place) as it was, and no folder the run made.
+TEST(RenderFailure, AWholeRunFileThatFailsLeavesEveryFrameAsItWas) {
+    auto markers = [](std::vector<std::string> names, bool pipe = false) {
+        return [names, pipe](const std::string& folder) {
+            for (const std::string& name : names)
+                earlier(folder + "/" + name);
+            if (pipe) {
+                ASSERT_EQ(mkfifo((folder + "/pipe").c_str(), 0600), 0);
+            }
+        };
+    };
+    auto keyed = [](const std::string& folder) {
+        writeFile(folder + "/k.pos", kPose);
+        earlier(folder + "/f-0000.pos");
+    };
+    const std::string unread = " No such device or address (no program reads from this pipe)";
+    const RenderFailure cases[] = {
+        {"the page to a pipe that no program reads",
+         markers({"x.png"}, true),
+         {"--png", "x.png", "--html", "pipe"},
+         1,
+         "Error: couldn't write pipe:" + unread},
+        {"the page to a full device after the scene",
+         markers({"s.glb"}),
+         {"--gltf-scene", "s.glb", "--html", "/dev/full"},
+         1,
+         "Error: couldn't write /dev/full: No space left on device"},
+        {"a keyed scene to a full device",
+         keyed,
+         {"--key", "0=k.pos", "--key", "2=k.pos", "--pos", "f.pos", "--gltf-scene", "/dev/full"},
+         1,
+         "Error: couldn't write /dev/full: No space left on device"},
+        {"the page beyond the file size limit, the picture within it",
+         markers({"x.png", "p.html"}),
+         {"--png", "x.png", "--html", "p.html"},
+         1,
+         "Error: couldn't write p.html: File too large",
+         {"prlimit", "--fsize=200000"}},
+        {"the frame to a pipe that no program reads, the page in new folders",
+         markers({}, true),
+         {"--html", "a/b/c/p.html", "--png", "pipe"},
+         1,
+         "Error: couldn't write pipe:" + unread},
+        {"a sequence's frame to a full device, the scene and earlier frames kept",
+         markers({"s.glb", "f-0000.ray"}),
+         {"--animation", "0:1", "--gltf-scene", "s.glb", "--ray", "f.ray", "--png", "/dev/full"},
+         1,
+         "Error: --png /dev/full is not a regular file, and a sequence writes its frames as "
+         "numbered files beside its name (- is the standard output)"},
+        {"the frame to a full device, the scene kept",
+         markers({"s.glb"}),
+         {"--gltf-scene", "s.glb", "--png", "/dev/full"},
+         1,
+         "Error: couldn't write /dev/full: No space left on device"},
+        {"a keyed sequence's frame onto a device",
+         keyed,
+         {"--key", "0=k.pos", "--key", "2=k.pos", "--pos", "/dev/full"},
+         1,
+         "Error: --pos /dev/full is not a regular file, and a sequence writes its frames as "
+         "numbered files beside its name (- is the standard output)"},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+}
+
+// The inputs are read before the names of every frame are looked at: a missing key of a
+// sequence of a million frames is told at once, and an output that is an input found at its
+// last frame without a look at the frames that cannot be one.
+TEST(RenderFailure, TheInputsAreReadBeforeEveryFramesNamesAreChecked) {
+    auto inputs = [](const std::string& folder) {
+        writeFile(folder + "/k.pos", kPose);
+        writeFile(folder + "/f-999999.txt", "0 k.pos\n1000000 k.pos\n");
+    };
+    const RenderFailure cases[] = {
+        {"a missing key before a million frames' names",
+         inputs,
+         {"--key", "0=missing.pos", "--key", "1000000=k.pos", "--bmp", "q/o.bmp"},
+         1,
+         "Error: --key 0=missing.pos: couldn't read position file missing.pos: No such file or "
+         "directory"},
+        {"the keys file as the last of a million frames",
+         inputs,
+         {"--keys", "f-999999.txt", "--ray", "f.txt", "--bmp", "q/f.bmp"},
+         1,
+         "Error: --ray f-999999.txt is the --keys file f-999999.txt, which the run reads"},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+}
+
+// A whole-run file is one file, whatever the frames: a device takes it, as it takes one
+// frame's.
+TEST(RenderFailure, AWholeRunFileOfASequenceMayBeADevice) {
+    TempDir folder("orvane-render-device");
+    const RenderRun run = runRenderer(
+        {"--quality", "poor", "--animation", "0:3", "--html", "/dev/null"}, folder.path());
+    EXPECT_TRUE(run.succeeded()) << run.describe();
+    EXPECT_TRUE(entriesUnder(folder.path()).empty());
+}
+
 // Names and values with control characters in them (a newline, a tab, a terminal's escape)
 // still give one line each, from the option reader, the pose reader, the checks and a
 // worker's write alike, with the characters shown as "\n" and "\xNN".
@@ -482,5 +584,85 @@ TEST(RenderFailure, PicturesThatCannotFitInMemoryAreRefusedUpFront) {
         EXPECT_TRUE(sameFile(folder.path(std::string("big/") + name),
                              folder.path(std::string("small/") + name)))
             << name;
+}
+// Meshes, scenes and pages are weighed before anything is drawn as pictures are, each in the
+// process that makes it, and so is the drawing library itself, whose threads take heap and
+// address space of their own: refused with one line saying what needs what, never a crash.
+TEST(RenderFailure, EveryOutputThatCannotFitInMemoryIsRefusedUpFront) {
+    if (kSanitizerBuild) GTEST_SKIP() << "no limit on the address space or the heap";
+    auto markers = [](const std::string& folder) {
+        for (const char* name : {"m.glb", "m.obj", "m.mtl", "s.glb", "p.html", "h.png"})
+            earlier(folder + "/" + name);
+    };
+    auto heap = [](long mebibytes) {
+        return std::vector<std::string>{"prlimit",
+                                        "--data=" + std::to_string(mebibytes * 1024 * 1024)};
+    };
+    const std::vector<std::string> manyThreads = {"LP_NUM_THREADS=15"};
+    const std::string tail = " of heap in each worker process; the limit is ";
+    const RenderFailure cases[] = {
+        {"the drawing library's heap for a mesh",
+         markers,
+         {"--gltf", "m.glb"},
+         1,
+         "Error: the drawing library with its 2 threads (LP_NUM_THREADS) needs about ...",
+         heap(140),
+         kFixedDriverThreads},
+        {"the drawing library's fifteen threads for a small picture",
+         markers,
+         {"--size", "256x256", "--png", "h.png"},
+         1,
+         "Error: the drawing library with its 15 threads (LP_NUM_THREADS) needs about ...",
+         heap(100),
+         manyThreads},
+        {"the drawing library's fifteen threads' address space for a scene",
+         markers,
+         {"--gltf-scene", "s.glb"},
+         1,
+         "Error: the drawing library with its 15 threads (LP_NUM_THREADS) needs about ...",
+         {"prlimit", "--as=" + std::to_string(1024L * 1024 * 1024)},
+         manyThreads},
+        {"the meshes of a frame at high quality",
+         markers,
+         {"--quality", "high", "--gltf", "m.glb", "--obj", "m.obj"},
+         1,
+         "Error: --gltf needs about ...",
+         heap(170),
+         kFixedDriverThreads},
+        {"the scene at high quality",
+         markers,
+         {"--quality", "high", "--gltf-scene", "s.glb", "--png", "h.png"},
+         1,
+         "Error: --gltf-scene needs about ...",
+         heap(170),
+         kFixedDriverThreads},
+        {"the page at high quality",
+         markers,
+         {"--quality", "high", "--html", "p.html"},
+         1,
+         "Error: --html needs about ...",
+         heap(170),
+         kFixedDriverThreads},
+    };
+    for (const RenderFailure& c : cases)
+        expectRenderFailure(c);
+
+    TempDir folder("orvane-render-memory");
+    const RenderRun refused =
+        runRenderer({"--size", "256x256", "--png", "h.png"}, folder.path(), heap(100), manyThreads);
+    EXPECT_NE(refused.err.find(tail + "100 MiB (RLIMIT_DATA)\n"), std::string::npos) << refused.err;
+    const RenderRun scene = runRenderer({"--quality", "high", "--html", "p.html"}, folder.path(),
+                                        heap(170), kFixedDriverThreads);
+    EXPECT_NE(scene.err.find(" of heap in the process that writes the scene; the limit is 170 "
+                             "MiB (RLIMIT_DATA)\n"),
+              std::string::npos)
+        << scene.err;
+    // What fits is written: every output of a frame at high quality under 300 MiB.
+    const RenderRun fits = runRenderer({"--quality", "high", "--gltf", "m.glb", "--obj", "m.obj",
+                                        "--gltf-scene", "s.glb", "--html", "p.html"},
+                                       folder.path(), heap(300), kFixedDriverThreads);
+    EXPECT_TRUE(fits.succeeded()) << fits.describe();
+    for (const char* name : {"m.glb", "m.obj", "m.mtl", "s.glb", "p.html"})
+        EXPECT_TRUE(fs::exists(folder.path(name))) << name;
 }
 } // namespace

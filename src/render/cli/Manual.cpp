@@ -132,7 +132,7 @@ EXIT STATUS
 
     1
         A position file could not be read, a file could not be written, an output would be
-        written over one of the run's inputs, the pictures would not fit in the memory the
+        written over one of the run's inputs, the outputs would not fit in the memory the
         run may use, or a worker process died: the line on standard error says which.
 
     2

@@ -47,7 +47,8 @@ const std::vector<CommandOption>& commandOptions() {
          "Set one control, named as the modeler's control list shows it, after the pose\n"
          "file. May be given many times; the last one for a control wins. The value is taken\n"
          "as given, as from a position file. An unknown name is refused with the list of the\n"
-         "names.",
+         "names. A control beyond a billion either way (from --set, the pose file or a key)\n"
+         "is refused, naming it: the drawing past that is no longer finite.",
          parseSetting},
         {"--camera", "ELEVATION,AZIMUTH,DOLLY[,X,Y,Z]", OptionValue::Last,
          "Set the camera over the pose file's: the eye's elevation above the look-at point\n"

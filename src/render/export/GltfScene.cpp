@@ -1,5 +1,6 @@
 #include "render/export/GltfScene.h"
 
+#include "files/MessageText.h"
 #include "files/ReplacingFile.h"
 #include "render/export/GltfBuffers.h"
 #include "render/export/GltfFile.h"
@@ -385,7 +386,8 @@ bool gltfSceneBytes(const char* path, const SceneTimeline& timeline,
     std::ostringstream out;
     tinygltf::TinyGLTF writer;
     if (!writer.WriteGltfSceneToStream(&model, out, false, true)) {
-        std::fprintf(stderr, "Error: couldn't write %s: the glTF writer failed\n", path);
+        std::fprintf(stderr, "Error: couldn't write %s: the glTF writer failed\n",
+                     escapedText(path).c_str());
         return false;
     }
     bytes = out.str();

@@ -53,6 +53,12 @@ bool parseKeys(std::istream& text, const std::string& keysPath, std::vector<KeyS
     std::string line;
     for (int number = 1; std::getline(text, line); ++number) {
         const std::string origin = keysPath + ":" + std::to_string(number);
+        // The only byte a Linux path cannot hold: the system would take the name as ending
+        // there, and read another file than the line names.
+        const std::string::size_type nul = line.find('\0');
+        if (nul != std::string::npos)
+            return refuse(origin + ":" + std::to_string(nul + 1),
+                          "a NUL byte, which no file name can hold");
         const std::string::size_type start = line.find_first_not_of(kBlanks);
         if (start == std::string::npos || line[start] == '#') continue;
         const std::string::size_type frameEnd = line.find_first_of(kBlanks, start);
@@ -78,7 +84,7 @@ bool parseKeys(std::istream& text, const std::string& keysPath, std::vector<KeyS
 bool readKeysFile(const std::string& path, std::vector<KeySource>& keys) {
     const ReadingFile file(path.c_str());
     if (!file.stream()) {
-        std::fprintf(stderr, "Error: couldn't read keys file %s: %s\n", path.c_str(),
+        std::fprintf(stderr, "Error: couldn't read keys file %s: %s\n", escapedText(path).c_str(),
                      file.problem().c_str());
         return false;
     }

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-namespace {
-// The first and the last of the keys' frames (there is at least one key).
-std::pair<int, int> keyFrameRange(const std::vector<KeySource>& keys) {
+const RenderOptions::KeyRange& RenderOptions::keyFrames() const {
+    if (keyRange.keys == keys.data() && keyRange.count == keys.size()) return keyRange;
     const auto [first, last] =
         std::minmax_element(keys.begin(), keys.end(), [](const KeySource& a, const KeySource& b) {
             return a.frame < b.frame;
         });
-    return {first->frame, last->frame};
+    keyRange = {keys.data(), keys.size(), keys.empty() ? 0 : first->frame,
+                keys.empty() ? 0 : last->frame};
+    return keyRange;
 }
-} // namespace
 
 const std::string& RenderOptions::pathOf(OutputKind kind) const {
     static const std::string none;
@@ -23,13 +23,12 @@ const std::string& RenderOptions::pathOf(OutputKind kind) const {
 int RenderOptions::frameCount() const {
     if (animated) return (animationTo - animationFrom) / animationStep + 1;
     if (!keyed()) return 1;
-    const auto [first, last] = keyFrameRange(keys);
-    return last - first + 1;
+    return keyFrames().last - keyFrames().first + 1;
 }
 
 int RenderOptions::keyFrame(int frame) const {
     if (animated) return int(animationValue(frame));
-    return keyFrameRange(keys).first + frame;
+    return keyFrames().first + frame;
 }
 
 double RenderOptions::animationValue(int frame) const {

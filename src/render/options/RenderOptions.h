@@ -9,6 +9,7 @@
 #include "render/keys/KeyPoses.h"
 #include "render/scene/HeadlessScene.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,17 @@ struct RenderOptions {
     // With keys, the keys' frame that frame index `frame` shows: from the first key on, or
     // as --animation counts.
     int keyFrame(int frame) const;
+
+    // The keys' first and last frames, found once for the keys as they are: a run asks at
+    // every frame, and may have a million keys. Found again when the keys are replaced or
+    // added to (not when a key's frame is changed in place).
+    struct KeyRange {
+        const KeySource* keys = nullptr;
+        std::size_t count = 0;
+        int first = 0, last = 0;
+    };
+    mutable KeyRange keyRange;
+    const KeyRange& keyFrames() const;
 
     // A file the run writes, with the option that names it.
     struct Output {

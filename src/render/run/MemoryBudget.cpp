@@ -58,19 +58,93 @@ bool cgroupRoom(std::uint64_t& room) {
     return true;
 }
 
-// The address space a worker takes before its first picture: the driver, its compiler, and
-// for each of its threads (one per processor the process may run on, as the driver counts
-// them, unless LP_NUM_THREADS says otherwise, each with a stack and an allocation arena)
-// two of its kind's worth. Measured here: some 2.5 GiB with 15 processors, 0.5 GiB with one
-// thread; below that the driver fails.
-std::uint64_t driverAddressSpace() {
+// The driver's threads: one per processor the process may run on, as the driver counts
+// them, unless LP_NUM_THREADS says otherwise.
+long driverThreads() {
     cpu_set_t allowed;
     long threads = sched_getaffinity(0, sizeof allowed, &allowed) == 0
                        ? CPU_COUNT(&allowed)
                        : sysconf(_SC_NPROCESSORS_ONLN);
     if (const char* asked = std::getenv("LP_NUM_THREADS")) threads = std::atol(asked);
-    if (threads < 1) threads = 1;
-    return 448 * kMiB + std::uint64_t(threads) * 2 * 72 * kMiB;
+    return threads < 1 ? 1 : threads;
+}
+
+// The address space a process that draws takes before its first picture: the driver, its
+// compiler, and for each of its threads (each with a stack and an allocation arena) two of
+// its kind's worth. Measured here: some 2.5 GiB with 15 processors, 0.5 GiB with one
+// thread; below that the driver fails.
+std::uint64_t driverAddressSpace() {
+    return 448 * kMiB + std::uint64_t(driverThreads()) * 2 * 72 * kMiB;
+}
+
+// Its heap (what RLIMIT_DATA counts: the data segment and every private writable mapping,
+// the threads' stacks among them). Measured here, with a small picture: one thread drew
+// under 100 MiB three runs in five, under 120 every time, three threads under 130 every time
+// but under 140 two runs in five; what is below is always enough. Short of it the driver's
+// own allocations fail, and it crashes.
+std::uint64_t driverHeap() {
+    return 112 * kMiB + std::uint64_t(driverThreads()) * 20 * kMiB;
+}
+
+// The triangles of one frame at each quality (GLU's shapes do not depend on the pose), as
+// the driver was sent them: High, Medium, Low, Poor.
+const std::uint64_t kFrameTriangles[] = {1138540, 442792, 158160, 69604};
+
+// A frame's mesh while it is captured, welded and written: measured here, 15 MiB over the
+// driver at "Poor Quality", 77 MiB at "High Quality".
+std::uint64_t meshMemory(const RenderOptions& options) {
+    if (!asksFor(options, OutputSource::Mesh)) return 0;
+    return 16 * kMiB + 96 * kFrameTriangles[options.quality];
+}
+
+// The scene's shapes, tessellated once, then each frame's node tree and its animation
+// samples in memory, the scene file, and the page holding the scene again in Base64:
+// measured here about 5 KiB a frame of varied poses.
+std::uint64_t sceneMemory(const RenderOptions& options) {
+    if (!asksFor(options, OutputSource::Scene)) return 0;
+    return 16 * kMiB + 96 * kFrameTriangles[options.quality] +
+           std::uint64_t(options.frameCount()) * 8 * 1024;
+}
+
+// One process that draws, its need held against the limits of each process.
+struct ProcessNeed {
+    std::string what;  // "--size 340x296", "--gltf-scene": what the need is for
+    const char* where; // "in each worker process"
+    std::uint64_t own; // bytes beyond the driver's
+};
+
+// False after one line if the process cannot have what it needs under RLIMIT_AS or
+// RLIMIT_DATA. Where the driver alone cannot fit, the line says so: its threads are what
+// LP_NUM_THREADS lowers.
+bool processFits(const ProcessNeed& need) {
+    struct Limit {
+        int resource;
+        const char* name;
+        const char* kind;
+        const char* taken; // the line of /proc/self/status, which a child starts with
+        std::uint64_t driver;
+    };
+    const Limit limits[] = {
+        {RLIMIT_AS, "RLIMIT_AS", "address space", "VmSize", driverAddressSpace()},
+        {RLIMIT_DATA, "RLIMIT_DATA", "heap", "VmData", driverHeap()},
+    };
+    for (const Limit& limit : limits) {
+        rlimit space;
+        if (getrlimit(limit.resource, &space) != 0 || space.rlim_cur == RLIM_INFINITY) continue;
+        const std::uint64_t taken = procValue("/proc/self/status", limit.taken);
+        const std::uint64_t driver = taken + limit.driver;
+        const std::uint64_t all = driver + need.own;
+        if (all <= space.rlim_cur) continue;
+        const std::string what = driver > space.rlim_cur ? "the drawing library with its " +
+                                                               std::to_string(driverThreads()) +
+                                                               " threads (LP_NUM_THREADS)"
+                                                         : need.what;
+        std::fprintf(stderr, "Error: %s needs about %s of %s %s; the limit is %s (%s)\n",
+                     what.c_str(), sizeText(driver > space.rlim_cur ? driver : all).c_str(),
+                     limit.kind, need.where, sizeText(space.rlim_cur).c_str(), limit.name);
+        return false;
+    }
+    return true;
 }
 
 bool heldInMemory(const std::string& path) {
@@ -111,10 +185,11 @@ std::uint64_t pictureMemory(const RenderOptions& options) {
     return bytes;
 }
 
-bool picturesFitInMemory(const RenderOptions& options, int workers) {
-    const std::uint64_t each = pictureMemory(options);
-    if (each == 0) return true;
-    const std::uint64_t all = each * std::uint64_t(workers);
+bool runFitsInMemory(const RenderOptions& options, int workers) {
+    const std::uint64_t pictures = pictureMemory(options);
+    const std::uint64_t meshes = meshMemory(options);
+    const std::uint64_t scene = sceneMemory(options);
+    const std::uint64_t all = (pictures + meshes) * std::uint64_t(workers) + scene;
     std::uint64_t room = procValue("/proc/meminfo", "MemAvailable");
     const char* limit = "MemAvailable in /proc/meminfo";
     std::uint64_t grouped = 0;
@@ -123,25 +198,28 @@ bool picturesFitInMemory(const RenderOptions& options, int workers) {
         limit = "the cgroup's memory.max less its memory.current";
     }
     if (room > 0 && all > room) {
+        const std::string what = pictures > 0 ? runText(options, workers)
+                                 : meshes > 0 ? std::string("the meshes")
+                                              : std::string("the scene");
         std::fprintf(stderr,
-                     "Error: %s needs about %s of memory for its pictures; the limit is %s "
-                     "(%s)\n",
-                     runText(options, workers).c_str(), sizeText(all).c_str(),
+                     "Error: %s needs about %s of memory for its %s; the limit is %s (%s)\n",
+                     what.c_str(), sizeText(all).c_str(),
+                     pictures > 0 ? "pictures"
+                     : meshes > 0 ? "meshes"
+                                  : "scene",
                      sizeText(room).c_str(), limit);
         return false;
     }
-    rlimit space;
-    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
-        const std::uint64_t taken = procValue("/proc/self/status", "VmSize");
-        const std::uint64_t need = taken + driverAddressSpace() + each;
-        if (need > space.rlim_cur) {
-            std::fprintf(stderr,
-                         "Error: --size %dx%d needs about %s of address space in each worker "
-                         "process; the limit is %s (RLIMIT_AS)\n",
-                         options.width, options.height, sizeText(need).c_str(),
-                         sizeText(space.rlim_cur).c_str());
-            return false;
-        }
+    if (workers > 0) {
+        std::string what = pictures > 0 ? "--size " + std::to_string(options.width) + "x" +
+                                              std::to_string(options.height)
+                                        : std::string();
+        for (const OutputFormat& format : outputFormats())
+            if (what.empty() && options.writes(format.kind)) what = format.option;
+        if (!processFits({what, "in each worker process", pictures + meshes})) return false;
     }
+    if (scene > 0)
+        return processFits({options.writes(OutputKind::GltfScene) ? "--gltf-scene" : "--html",
+                            "in the process that writes the scene", scene});
     return true;
 }

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,16 +37,6 @@ std::string nameOf(const RenderOptions& options, const Output& output, int frame
     return output.wholeRun ? output.path : outputFileName(options, output.path, frame);
 }
 
-// Whether two names are of one file: the same path once resolved, or one file by its
-// device and inode (hard links).
-bool sameFile(const std::string& first, const std::string& second) {
-    std::error_code firstError, secondError, error;
-    const std::filesystem::path firstPath = resolved(first, firstError);
-    const std::filesystem::path secondPath = resolved(second, secondError);
-    return (!firstError && !secondError && firstPath == secondPath) ||
-           std::filesystem::equivalent(first, second, error);
-}
-
 // An existing file that is not a regular one: a device, a pipe, a folder, a link (even to a
 // regular file: /dev/stdout is one).
 bool existsAsOtherThanAFile(const std::string& path) {
@@ -53,65 +44,149 @@ bool existsAsOtherThanAFile(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
+// One output's file in one frame, as the checks tell files apart.
+struct Place {
+    std::string name;    // as the run writes it
+    std::string key;     // its folder resolved, then its own name
+    bool exists = false; // whatever the name leads to
+    bool regular = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The places of the outputs frame after frame. The folder does not change from frame to
+// frame, so it is resolved once (the links on the way followed) and each frame's name only
+// added to it; a file that exists is also known by its device and inode (a link to another
+// output, a hard link). Which names exist is read from the folder once, so that only those
+// are looked at one by one: a million frames cost one look each at most.
+class OutputPlaces {
+public:
+    OutputPlaces(const RenderOptions& options, const std::vector<Output>& outputs)
+        : options_(options), outputs_(outputs) {
+        for (const Output& output : outputs) {
+            const std::string::size_type slash = output.path.rfind('/');
+            const std::string folder = slash == std::string::npos ? "."
+                                       : slash == 0               ? "/"
+                                                                  : output.path.substr(0, slash);
+            std::error_code error;
+            const std::filesystem::path real = resolved(folder, error);
+            Folder each;
+            // "new/.." with no "new" is resolved as far as it exists and the rest only
+            // normalized: without its last slash, so that every key ends in "/" and a name.
+            each.key = (error ? std::filesystem::path(folder) : real).lexically_normal().string();
+            while (each.key.size() > 1 && each.key.back() == '/')
+                each.key.pop_back();
+            if (each.key == "/") each.key.clear();
+            for (std::filesystem::directory_iterator entry(folder, error), end;
+                 !error && entry != end; entry.increment(error))
+                each.present.insert(entry->path().filename().string());
+            // A folder that is not there yet holds nothing.
+            each.listed = !error || error == std::errc::no_such_file_or_directory ||
+                          error == std::errc::not_a_directory;
+            folders_.push_back(std::move(each));
+        }
+    }
+
+    Place at(size_t output, int frame) const {
+        Place place;
+        place.name = nameOf(options_, outputs_[output], frame);
+        const Folder& folder = folders_[output];
+        const std::string::size_type slash = place.name.rfind('/');
+        const std::string own =
+            slash == std::string::npos ? place.name : place.name.substr(slash + 1);
+        place.key = folder.key + "/" + own;
+        struct stat info;
+        if (!isStandardOutput(place.name) && (!folder.listed || folder.present.count(own)) &&
+            stat(place.name.c_str(), &info) == 0) {
+            place.exists = true;
+            place.regular = S_ISREG(info.st_mode);
+            place.device = info.st_dev;
+            place.inode = info.st_ino;
+        }
+        return place;
+    }
+
+private:
+    struct Folder {
+        std::string key;
+        bool listed = false; // read: only the names in `present` exist
+        std::unordered_set<std::string> present;
+    };
+    const RenderOptions& options_;
+    const std::vector<Output>& outputs_;
+    std::vector<Folder> folders_;
+};
+
+bool samePlace(const Place& first, const Place& second) {
+    return first.key == second.key ||
+           (first.exists && second.exists && first.device == second.device &&
+            first.inode == second.inode);
+}
+
 // Two names of one file ("x.png" and "./x.png", a link and what it names, two hard links)
 // would have one output written over the other while the run reports both written. Devices
 // and pipes take one output after the other, and are left alone.
 bool distinctFiles(const RenderOptions& options, const std::vector<Output>& outputs,
                    const std::vector<int>& frames) {
-    for (const int frame : frames)
+    if (outputs.size() < 2) return true;
+    const OutputPlaces places(options, outputs);
+    std::vector<Place> frame(outputs.size());
+    for (const int index : frames) {
+        for (size_t i = 0; i < outputs.size(); ++i)
+            frame[i] = places.at(i, index);
         for (size_t i = 0; i < outputs.size(); ++i)
             for (size_t j = 0; j < i; ++j) {
-                const std::string first = nameOf(options, outputs[j], frame);
-                const std::string second = nameOf(options, outputs[i], frame);
-                if (isStandardOutput(first) || isStandardOutput(second)) continue;
-                std::error_code error;
-                const std::filesystem::file_status kind = std::filesystem::status(first, error);
-                if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
-                    continue;
-                if (!sameFile(first, second)) continue;
+                const Place& first = frame[j];
+                const Place& second = frame[i];
+                if (isStandardOutput(first.name) || isStandardOutput(second.name)) continue;
+                if ((first.exists && !first.regular) || !samePlace(first, second)) continue;
                 std::fprintf(stderr, "Error: %s %s and %s %s are the same file\n",
-                             outputs[j].option, escapedText(first).c_str(), outputs[i].option,
-                             escapedText(second).c_str());
+                             outputs[j].option, escapedText(first.name).c_str(), outputs[i].option,
+                             escapedText(second.name).c_str());
                 return false;
             }
+    }
     return true;
 }
 
 // An output written over one of the run's inputs (the --pose file, the keys file, a key's
 // position file) would lose it, and a later shard or a resumed run would read the output
 // instead. Every frame of the whole sequence is checked, whatever the shard, so that all
-// shards refuse alike.
+// shards refuse alike. The inputs have been read by now, so each is a regular file, known
+// by its device and inode: one look at each output name of each frame tells.
 bool inputsKept(const RenderOptions& options, const std::vector<Output>& outputs) {
-    struct Input {
-        std::string path;
-        std::string what; // names it in the message
+    std::map<std::pair<dev_t, ino_t>, std::string> inputs; // what names each in the message
+    std::set<std::string> looked;                          // keys often share a file
+    auto add = [&](const std::string& path, const std::string& what) {
+        if (!looked.insert(path).second) return;
+        struct stat file;
+        if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode))
+            inputs.emplace(std::make_pair(file.st_dev, file.st_ino), what);
     };
-    std::vector<Input> inputs;
-    if (!options.posePath.empty())
-        inputs.push_back({options.posePath, "the --pose file " + escapedText(options.posePath)});
-    if (!options.keysPath.empty())
-        inputs.push_back({options.keysPath, "the --keys file " + escapedText(options.keysPath)});
+    if (!options.posePath.empty()) add(options.posePath, "the --pose file " + options.posePath);
+    if (!options.keysPath.empty()) add(options.keysPath, "the --keys file " + options.keysPath);
     for (const KeySource& key : options.keys)
-        inputs.push_back({key.path, "the position file of " + escapedText(key.origin)});
+        add(key.path, "the position file of " + key.origin);
+    if (inputs.empty()) return true;
     struct stat standardOutput;
     const bool toStandardOutput = fstat(STDOUT_FILENO, &standardOutput) == 0;
-    for (const Input& input : inputs) {
-        struct stat file;
-        const bool isFile = stat(input.path.c_str(), &file) == 0 && S_ISREG(file.st_mode);
-        for (int frame = 0; frame < options.frameCount(); ++frame)
-            for (const Output& output : outputs) {
-                const std::string name = nameOf(options, output, frame);
-                const bool same = isStandardOutput(name)
-                                      ? isFile && toStandardOutput &&
-                                            standardOutput.st_dev == file.st_dev &&
-                                            standardOutput.st_ino == file.st_ino
-                                      : sameFile(input.path, name);
-                if (!same) continue;
-                std::fprintf(stderr, "Error: %s %s is %s, which the run reads\n", output.option,
-                             escapedText(name).c_str(), input.what.c_str());
-                return false;
+    const OutputPlaces places(options, outputs);
+    const int frames = options.frameCount();
+    for (int frame = 0; frame < frames; ++frame)
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            Place place = places.at(i, frame);
+            if (isStandardOutput(place.name) && toStandardOutput) {
+                place.exists = true;
+                place.device = standardOutput.st_dev;
+                place.inode = standardOutput.st_ino;
             }
-    }
+            if (!place.exists) continue;
+            const auto input = inputs.find({place.device, place.inode});
+            if (input == inputs.end()) continue;
+            std::fprintf(stderr, "Error: %s %s is %s, which the run reads\n", outputs[i].option,
+                         escapedText(place.name).c_str(), escapedText(input->second).c_str());
+            return false;
+        }
     return true;
 }
 
@@ -143,7 +218,7 @@ bool makeFolders(const std::string& path, std::vector<std::filesystem::path>& ma
 }
 } // namespace
 
-bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames) {
+bool checkOutputKinds(const RenderOptions& options) {
     const std::vector<Output> outputs = requestedOutputs(options);
     for (const Output& output : outputs)
         if (isStandardOutput(output.path) && isatty(STDOUT_FILENO)) {
@@ -153,9 +228,11 @@ bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames) 
                          output.option);
             return false;
         }
-    if (options.animated)
+    // A whole-run file is one file, which a device or a pipe takes as well as any.
+    if (options.numbered())
         for (const Output& output : outputs)
-            if (!isStandardOutput(output.path) && existsAsOtherThanAFile(output.path)) {
+            if (!output.wholeRun && !isStandardOutput(output.path) &&
+                existsAsOtherThanAFile(output.path)) {
                 std::fprintf(stderr,
                              "Error: %s %s is not a regular file, and a sequence writes its "
                              "frames as numbered files beside its name (- is the standard "
@@ -163,10 +240,22 @@ bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames) 
                              output.option, escapedText(output.path).c_str());
                 return false;
             }
+    return true;
+}
+
+bool checkOutputs(const RenderOptions& options, const std::vector<int>& frames) {
+    const std::vector<Output> outputs = requestedOutputs(options);
     return distinctFiles(options, outputs, frames) && inputsKept(options, outputs);
 }
 
-bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames) {
+void removeFolders(const std::vector<std::string>& made) {
+    std::error_code error;
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+        std::filesystem::remove(*folder, error);
+}
+
+bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames,
+                    std::vector<std::string>& madeFolders) {
     const std::vector<Output> outputs = requestedOutputs(options);
     std::vector<std::filesystem::path> made;
     auto tryOutput = [&](const Output& output) {
@@ -181,15 +270,15 @@ bool prepareOutputs(const RenderOptions& options, const std::vector<int>& frames
         }
         return true;
     };
+    bool tried = true;
     for (const Output& output : outputs)
-        if (!tryOutput(output)) {
-            // Innermost first; a folder that something else has filled meanwhile stays.
-            std::error_code error;
-            for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
-                std::filesystem::remove(*folder, error);
-            return false;
-        }
-    return true;
+        tried = tried && tryOutput(output);
+    std::vector<std::string> names(made.begin(), made.end());
+    if (!tried)
+        removeFolders(names);
+    else
+        madeFolders.insert(madeFolders.end(), names.begin(), names.end());
+    return tried;
 }
 
 void removeTemporaries(const RenderOptions& options, const std::vector<int>& frames) {

@@ -101,26 +101,17 @@ bool tessellateShapes(const SceneCatalogue& catalogue, std::vector<FrameMesh>& s
 }
 
 namespace {
-// The file's bytes under its name, or on the standard output for "-".
-bool putFile(const std::string& path, const std::string& bytes, int standardOutput) {
-    if (path != kStandardOutputName) return saveFileBytes(path.c_str(), bytes);
-    if (writeToDescriptor(standardOutput, bytes.data(), bytes.size())) return true;
-    if (stopSignal()) return false; // stopped while the reader did not read
-    std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
-    return false;
-}
-
 // What the scene and its animation are called: the file's name, without folder and extension.
 std::string titleOf(const std::string& path) {
     return path == kStandardOutputName ? "scene" : std::filesystem::path(path).stem().string();
 }
-} // namespace
 
-bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
-                     const OffscreenContext& context, int standardOutput) {
+// The bytes of the scene and of the page, the ones asked for; false after a line on stderr,
+// or with none when a stop signal came.
+bool sceneFileBytes(HeadlessScene& scene, const RenderOptions& options,
+                    const OffscreenContext& context, std::string& glb, std::string& page) {
     const std::string& scenePath = options.pathOf(OutputKind::GltfScene);
     const std::string& htmlPath = options.pathOf(OutputKind::Html);
-    if (scenePath.empty() && htmlPath.empty()) return true;
     if (!scene.startContext(context.width(), context.height())) return false;
 
     SceneCatalogue catalogue;
@@ -161,12 +152,9 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
 
     // Named after its file, or the page's when there is only the page.
     const std::string& path = scenePath.empty() ? htmlPath : scenePath;
-    const std::string name = titleOf(path);
-    std::string glb;
-    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, camera, name,
+    if (!gltfSceneBytes(path.c_str(), timeline, catalogue, shapes, camera, titleOf(path),
                         options.framesPerSecond, glb))
         return false;
-    if (!scenePath.empty() && !putFile(scenePath, glb, standardOutput)) return false;
     if (htmlPath.empty()) return true;
     // The page's shapes: every one the creature can draw, as pageShapeCatalogue orders them,
     // which the page's module orders them by.
@@ -182,9 +170,52 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
     static const char* const kQualityNames[] = {"high", "medium", "low", "poor"};
     view.quality = kQualityNames[std::clamp(int(options.quality), int(High), int(Poor))];
     view.framesPerSecond = options.framesPerSecond;
-    std::string page;
     // A page of one frame poses it: the scene would only play a run.
     return htmlPageText(htmlPath.c_str(), options.frameCount() > 1 ? glb : "", view, pageShapes,
-                        gltfText(titleOf(htmlPath)), page) &&
-           putFile(htmlPath, page, standardOutput);
+                        gltfText(titleOf(htmlPath)), page);
+}
+
+// The bytes on the standard output now; false after a line on stderr, or with none when a
+// stop signal came while the reader did not read.
+bool putOnStandardOutput(const std::string& bytes, int standardOutput) {
+    if (writeToDescriptor(standardOutput, bytes.data(), bytes.size())) return true;
+    if (stopSignal()) return false;
+    std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
+    return false;
+}
+} // namespace
+
+bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
+                     const OffscreenContext& context, int standardOutput, bool standardOutputLast,
+                     const std::function<void(ReadyFile)>& ready) {
+    const std::string& scenePath = options.pathOf(OutputKind::GltfScene);
+    const std::string& htmlPath = options.pathOf(OutputKind::Html);
+    if (scenePath.empty() && htmlPath.empty()) return true;
+    std::string glb, page;
+    if (!sceneFileBytes(scene, options, context, glb, page)) return false;
+    if (scenePath.empty()) std::string().swap(glb); // made for the page alone
+    // Every step that can fail before the frames are put in place: the temporaries written
+    // and synced, and what cannot be taken back written in full.
+    for (auto [path, bytes] : {std::pair{&scenePath, &glb}, std::pair{&htmlPath, &page}}) {
+        if (path->empty()) continue;
+        if (*path == kStandardOutputName) {
+            if (standardOutputLast)
+                ready({*path, "", "", std::move(*bytes)});
+            else if (!putOnStandardOutput(*bytes, standardOutput))
+                return false;
+            continue;
+        }
+        ReplacingFile file(path->c_str());
+        if (!file.stream()) return false;
+        std::fwrite(bytes->data(), 1, bytes->size(), file.stream()); // an error shows at finish()
+        std::string().swap(*bytes);
+        if (!file.finish()) return false;
+        if (file.writesInPlace()) {
+            if (!file.commit()) return false;
+            continue;
+        }
+        const std::string target = file.target();
+        ready({*path, file.releaseTemporary(), target, ""});
+    }
+    return true;
 }

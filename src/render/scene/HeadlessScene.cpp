@@ -7,6 +7,7 @@
 #include "drawing/RayFile.h"
 #include "drawing/Shapes.h"
 #include "files/FramePixels.h"
+#include "files/MessageText.h"
 #include "files/PositionFile.h"
 #include "render/scene/FrameCapture.h"
 #include "render/scene/MultisampledFramebuffer.h"
@@ -16,9 +17,11 @@
 #include <FL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <new>
 #include <string>
 
@@ -42,6 +45,23 @@ void HeadlessScene::setControl(int index, double value) {
     ModelerApplication::Get()->WriteControl(index, value);
 }
 
+int HeadlessScene::controlBeyondRange() const {
+    const ModelerApplication* app = ModelerApplication::Get();
+    for (int i = 0; i < app->ControlCount(); ++i)
+        if (!(std::fabs(app->ReadControl(i)) <= kMaxControlValue)) return i;
+    return -1;
+}
+
+bool HeadlessScene::controlsInRange(const std::string& source) const {
+    const int beyond = controlBeyondRange();
+    if (beyond < 0) return true;
+    std::fprintf(stderr, "Error: %s: \"%s\" is %.10g; a control is drawn from %.10g to %.10g\n",
+                 escapedText(source).c_str(), controls_[beyond].name,
+                 ModelerApplication::Get()->ReadControl(beyond), -kMaxControlValue,
+                 kMaxControlValue);
+    return false;
+}
+
 void HeadlessScene::keepStartValues() {
     const ModelerApplication* app = ModelerApplication::Get();
     start_.resize(app->ControlCount());
@@ -62,14 +82,25 @@ void HeadlessScene::poseStart() {
 bool HeadlessScene::loadKeys(const std::vector<KeySource>& keys, Interpolation how,
                              bool anglesAsStored) {
     std::vector<KeyPose> poses;
+    // Keys often share a pose (a walk ends where it began): each file is read once.
+    std::map<std::string, Position> read;
     for (const KeySource& key : keys) {
         poseStart(); // what the file does not set
         OrbitCamera camera = *view_->camera;
-        Position position;
-        if (readPositionFile(key.path.c_str(), control::Count, position, key.origin.c_str()) !=
-            PositionRead::Read)
+        auto known = read.find(key.path);
+        if (known == read.end()) {
+            Position position;
+            if (readPositionFile(key.path.c_str(), control::Count, position, key.origin.c_str()) !=
+                PositionRead::Read)
+                return false;
+            known = read.emplace(key.path, std::move(position)).first;
+        }
+        applyPosition(known->second, camera);
+        // A --key names its file already; a line of a keys file is told by its number.
+        if (!controlsInRange(key.origin.rfind("--key", 0) == 0
+                                 ? key.origin
+                                 : key.origin + ": the position file " + key.path))
             return false;
-        applyPosition(position, camera);
         poses.push_back({key.frame, poseValuesOf(positionOf(camera))});
     }
     poseStart();

@@ -19,6 +19,13 @@ class FrameCapture;
 class MultisampledFramebuffer;
 struct FrameMesh;
 
+// The largest control value drawn, either way: far beyond every slider's range (the widest
+// spans 200), and small enough that what the creature's drawing makes of it (twice a span,
+// angles added along a chain) stays well inside the single precision of the GL matrices,
+// so that every picture, mesh and scene of a pose is finite. The renderer refuses a pose
+// beyond it rather than draw a creature of NaN.
+const double kMaxControlValue = 1e9;
+
 // How the pictures differ from the modeler's frame; as it is, they are its very pixels.
 struct PictureLook {
     int samples = 1;                         // a pixel: more smooth the edges
@@ -43,6 +50,12 @@ public:
     bool loadPose(const char* path);
     void setControl(int index, double value); // stored as given, as a position file's value
 
+    // The first control whose value now lies beyond kMaxControlValue either way, or -1.
+    int controlBeyondRange() const;
+    // False after the line that names the control and its value, after "Error: " and
+    // `source` (what set it: "the --pose file a.pos"), if one lies beyond kMaxControlValue.
+    bool controlsInRange(const std::string& source) const;
+
     // Remembers the control values as they are now, as the start of every posed frame.
     void keepStartValues();
     // The start values with "Animation" at `value`, so a frame's pose never depends on the
@@ -53,8 +66,9 @@ public:
     void poseStart();
 
     // Reads every key's position file, each over the start values, with the modeler's
-    // reader; false after its line on stderr, naming the key, when one cannot be read or is
-    // not a position file. The camera and the controls are left as they were.
+    // reader; false after its line on stderr, naming the key, when one cannot be read, is
+    // not a position file or sets a control beyond kMaxControlValue. The camera and the
+    // controls are left as they were.
     bool loadKeys(const std::vector<KeySource>& keys, Interpolation how,
                   bool anglesAsStored = false);
     // The controls of the keys' in-between at `frame` (after loadKeys), and its camera

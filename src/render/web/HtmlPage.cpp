@@ -1,5 +1,6 @@
 #include "render/web/HtmlPage.h"
 
+#include "files/MessageText.h"
 #include "render/scene/FrameCapture.h"
 #include "render/web/HtmlViewer.h"
 #include "viewing/ModelerView.h"
@@ -166,7 +167,8 @@ bool htmlPageText(const char* path, const std::string& glb, const HtmlView& view
                   std::string& page) {
     const char* script = htmlViewerScript();
     if (!script) {
-        std::fprintf(stderr, "Error: couldn't write %s: this build has no web page viewer\n", path);
+        std::fprintf(stderr, "Error: couldn't write %s: this build has no web page viewer\n",
+                     escapedText(path).c_str());
         return false;
     }
     std::string shapeIndex;

@@ -84,6 +84,15 @@ TEST(KeyPoses, BadKeysGetOneLineNamingTheKey) {
          "Error: walk/keys.txt:4: a second key on frame 5 (the first is walk/keys.txt:2)"},
         {"0 a.pos\n00 b.pos\n",
          "Error: walk/keys.txt:2: a second key on frame 0 (the first is walk/keys.txt:1)"},
+        // A NUL would end the name where the system reads it: k0.pos would be read instead.
+        {std::string("0 a.pos\n1 k0.pos\0junk\n", 22),
+         "Error: walk/keys.txt:2:9: a NUL byte, which no file name can hold"},
+        {std::string("\0 a.pos\n", 8),
+         "Error: walk/keys.txt:1:1: a NUL byte, which no file name can hold"},
+        // A line of megabytes is shown by its start and its end.
+        {std::string(1 << 20, '9') + " a.pos\n",
+         "Error: walk/keys.txt:1: the frame \"" + std::string(189, '9') + "..." +
+             std::string(164, '9') + "\" is not a whole number of 0 or more"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
