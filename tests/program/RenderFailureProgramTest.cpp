@@ -199,6 +199,29 @@ TEST(RenderFailure, TheInputsAreReadBeforeEveryFramesNamesAreChecked) {
 
 // A whole-run file is one file, whatever the frames: a device takes it, as it takes one
 // frame's.
+// A disk that fills part-way through a sequence keeps the frames already in place, and the
+// one line names them: the run goes on from there with --skip-existing.
+TEST(RenderFailure, ASequenceThatFailsPartWayNamesTheFramesItWrote) {
+    TempDir folder("orvane-render-full");
+    fs::create_directories(folder.path("disk"));
+    // A disk of 1 MiB of its own, in a mount namespace of the run's; what it holds at the
+    // end is listed on the standard output before it goes.
+    const std::vector<std::string> smallDisk = {
+        "unshare",
+        "--mount",
+        "sh",
+        "-c",
+        "mount -t tmpfs -o size=1m none disk && \"$@\"; s=$?; ls -A disk; exit $s",
+        "small-disk"};
+    // Each picture is 302 454 bytes: three fit, the fourth does not.
+    const RenderRun run = runRenderer({"--animation", "0:9", "--jobs", "1", "--bmp", "disk/f.bmp"},
+                                      folder.path(), smallDisk);
+    EXPECT_TRUE(run.status.exited && run.status.code == 1) << run.describe();
+    EXPECT_EQ(run.err, "Error: couldn't write disk/f-0003.bmp: No space left on device (frames "
+                       "0-2 were written)\n");
+    EXPECT_EQ(run.out, "f-0000.bmp\nf-0001.bmp\nf-0002.bmp\n");
+}
+
 TEST(RenderFailure, AWholeRunFileOfASequenceMayBeADevice) {
     TempDir folder("orvane-render-device");
     const RenderRun run = runRenderer(

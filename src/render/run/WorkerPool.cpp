@@ -173,6 +173,7 @@ public:
         }
         children_.run();
         endRelay();
+        tellProblem();
         if (workerDied_) reportUnwritten();
         removeTemporaries(options_, cutShort_);
         if (failed_) return Outcome::Failed;
@@ -256,14 +257,28 @@ private:
         if (!inFile()) endRelay();
     }
 
+    // The first problem is told once the workers have ended, when it is known which of a
+    // sequence's frames are in place: they stay, and the line names them.
     void problem(const std::string& line) {
         failed_ = true;
-        if (!reported_) {
-            progress_.endLine();
-            std::fprintf(stderr, "%s\n", line.c_str());
-        }
+        if (!reported_) firstProblem_ = line;
         reported_ = true;
         stopAll();
+    }
+    void tellProblem() {
+        if (firstProblem_.empty()) return;
+        std::vector<int> written;
+        for (const Worker& worker : pool_)
+            written.insert(written.end(), worker.frames.begin(),
+                           worker.frames.begin() + worker.done);
+        std::sort(written.begin(), written.end());
+        std::string line = firstProblem_;
+        if (frames_.size() > 1 && !written.empty())
+            line += std::string(written.size() == 1 ? " (frame " : " (frames ") +
+                    framesText(written, options_.shardCount) +
+                    (written.size() == 1 ? " was written)" : " were written)");
+        progress_.endLine();
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 
     // One killed by someone else stops the others now rather than when they are done; one
@@ -380,7 +395,8 @@ private:
     Supervisor children_;
     std::vector<int> cutShort_; // frames of workers killed after a stop
     bool failed_ = false;
-    bool reported_ = false;    // a problem has been shown
+    bool reported_ = false;    // a problem has been seen
+    std::string firstProblem_; // its line, told when the workers have ended
     bool workerDied_ = false;  // ended by a signal
     size_t next_ = 0;          // the frame whose file the standard output takes next
     std::uint64_t header_ = 0; // the length of the file being passed on
