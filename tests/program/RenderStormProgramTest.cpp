@@ -35,20 +35,6 @@ unsigned seedFromEnvironment() {
     return text && *text ? unsigned(std::strtoul(text, nullptr, 10)) : 20270102u;
 }
 
-// What the folder holds, name by name (recursively): a file's bytes, "(folder)", or
-// "(other)" for a pipe.
-std::map<std::string, std::string> contents(const std::string& root) {
-    std::map<std::string, std::string> entries;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        const fs::file_status kind = entry.symlink_status();
-        entries[name] = fs::is_regular_file(kind) ? readFile(entry.path().string())
-                        : fs::is_directory(kind)  ? "(folder)"
-                                                  : "(other)";
-    }
-    return entries;
-}
-
 // The folder every case starts in: inputs, markers where outputs may go.
 void prepare(const std::string& folder) {
     writeFile(folder + "/k.pos", kPose);
@@ -165,9 +151,9 @@ TEST(RenderStorm, EveryCommandLineSucceedsSilentlyOrFailsInOneLineLeavingEveryth
         SCOPED_TRACE("case " + std::to_string(i) + ": " + shown(args));
         TempDir folder("orvane-render-storm");
         prepare(folder.path());
-        const auto before = contents(folder.path());
+        const auto before = folderContents(folder.path());
         const RenderRun run = runRenderer(args, folder.path(), {}, {}, 120);
-        const auto after = contents(folder.path());
+        const auto after = folderContents(folder.path());
         for (const auto& [name, kind] : after)
             EXPECT_EQ(name.find(".orvane-"), std::string::npos) << name << " was left behind";
         if (run.succeeded()) {
@@ -179,15 +165,7 @@ TEST(RenderStorm, EveryCommandLineSucceedsSilentlyOrFailsInOneLineLeavingEveryth
         EXPECT_TRUE(run.status.code == 1 || run.status.code == 2) << run.describe();
         EXPECT_EQ(run.err.rfind("Error: ", 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        for (const auto& [name, bytes] : before) {
-            const auto now = after.find(name);
-            if (now == after.end())
-                ADD_FAILURE() << name << " is gone";
-            else
-                EXPECT_TRUE(sameBytes(now->second, bytes)) << name << " changed";
-        }
-        for (const auto& entry : after)
-            EXPECT_TRUE(before.count(entry.first)) << entry.first << " was made";
+        expectSameContents(before, after);
     }
     // Both kinds are there, or the storm tests little.
     EXPECT_GT(failures, cases / 4);

@@ -66,15 +66,7 @@ void expectRenderFailure(const RenderFailure& c) {
     SCOPED_TRACE(c.what);
     TempDir folder("orvane-render-error");
     c.prepare(folder.path());
-    auto contents = [&] {
-        std::map<std::string, std::string> entries;
-        for (const std::string& name : entriesUnder(folder.path()))
-            entries[name] = std::filesystem::is_regular_file(folder.path(name))
-                                ? readFile(folder.path(name))
-                                : "(folder)";
-        return entries;
-    };
-    const auto before = contents();
+    const auto before = folderContents(folder.path());
 
     const RenderRun run = runRenderer(c.args, folder.path(), c.wrapper, c.env);
     EXPECT_TRUE(run.status.exited && run.status.code == c.status) << run.describe();
@@ -86,9 +78,26 @@ void expectRenderFailure(const RenderFailure& c) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.out, "");
 
-    // Named one by one, so that a picture put in a marker's place is told by its size and
-    // first bytes instead of printed whole.
-    const auto after = contents();
+    expectSameContents(before, folderContents(folder.path()));
+}
+
+std::map<std::string, std::string> folderContents(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        const fs::file_status kind = entry.symlink_status();
+        entries[name] = fs::is_regular_file(kind) ? readFile(entry.path().string())
+                        : fs::is_directory(kind)  ? "(folder)"
+                        : fs::is_symlink(kind)
+                            ? "(link to " + fs::read_symlink(entry.path()).string() + ")"
+                            : "(other)";
+    }
+    return entries;
+}
+
+void expectSameContents(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after) {
     for (const auto& [name, bytes] : before) {
         const auto now = after.find(name);
         if (now == after.end())

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ struct RenderFailure {
 };
 // Runs it in a fresh folder and checks all that with the test framework's expectations.
 void expectRenderFailure(const RenderFailure& failure);
+
+// What a folder holds, name by name (recursively, links not followed): a file's bytes,
+// "(folder)", "(link to TARGET)", or "(other)" for a pipe or a device.
+std::map<std::string, std::string> folderContents(const std::string& root);
+// Fails the test for each entry gone, changed or made since `before`, naming it; a changed
+// file is told by its size and first differing bytes, not printed whole.
+void expectSameContents(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after);
 
 // A wrapper that runs the renderer as an ordinary user, to whom file modes apply.
 extern const std::vector<std::string> kUnprivileged;
