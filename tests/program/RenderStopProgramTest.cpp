@@ -114,7 +114,10 @@ TEST(RenderStop, EveryPhaseEndsSoonOnSIGTERMOrSIGINTAndLeavesEveryFileAsItWas) {
         writeFile(folder.path(phase.marker), kMarker);
         LaunchOptions options;
         options.workDir = folder.path();
-        options.stderrPath = folder.path("../" + std::string(phase.what + 4) + ".err");
+        // Beside the folder, named after it: another run of this test (the other build's,
+        // at the same time) has a folder and a file of its own.
+        options.stderrPath =
+            folder.path("../" + std::filesystem::path(folder.path()).filename().string() + ".err");
         // Held open for reading and writing, and never read: the renderer's writes fill it,
         // then wait.
         int reader = -1;
