@@ -59,6 +59,12 @@ ExitStatus statusFrom(int waitStatus) {
                             const char* errPath, int fd3, int outFd) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     setpgid(0, 0); // its own group: a terminal's Ctrl-C goes to the test, which then cleans up
+    // As from a shell's foreground: a test started in the background of a script (where the
+    // shell ignores SIGINT and SIGQUIT) would otherwise hand the ignoring on.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &standard, nullptr);
+    sigaction(SIGQUIT, &standard, nullptr);
     if (workDir[0] && chdir(workDir) != 0) _exit(127);
     int in = open("/dev/null", O_RDONLY);
     if (in < 0 || dup2(in, 0) < 0) _exit(127);
