@@ -94,10 +94,7 @@ public:
         for (ReadyFile& file : ready_) {
             if (!all) break;
             if (file.temporary.empty()) {
-                all = writeToDescriptor(standardOutput, file.bytes.data(), file.bytes.size());
-                if (!all)
-                    std::fprintf(stderr, "Error: couldn't write the standard output: %s\n",
-                                 std::strerror(errno));
+                all = putOnStandardOutput(standardOutput, file.bytes);
             } else if (std::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
                 file.temporary.clear();
             } else {

@@ -175,14 +175,6 @@ bool sceneFileBytes(HeadlessScene& scene, const RenderOptions& options,
                         gltfText(titleOf(htmlPath)), page);
 }
 
-// The bytes on the standard output now; false after a line on stderr, or with none when a
-// stop signal came while the reader did not read.
-bool putOnStandardOutput(const std::string& bytes, int standardOutput) {
-    if (writeToDescriptor(standardOutput, bytes.data(), bytes.size())) return true;
-    if (stopSignal()) return false;
-    std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
-    return false;
-}
 } // namespace
 
 bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
@@ -201,7 +193,7 @@ bool writeSceneFiles(HeadlessScene& scene, const RenderOptions& options,
         if (*path == kStandardOutputName) {
             if (standardOutputLast)
                 ready({*path, "", "", std::move(*bytes)});
-            else if (!putOnStandardOutput(*bytes, standardOutput))
+            else if (!putOnStandardOutput(standardOutput, *bytes))
                 return false;
             continue;
         }

@@ -3,6 +3,8 @@
 #include "render/run/Signals.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <poll.h>
 #include <unistd.h>
@@ -30,4 +32,11 @@ bool writeToDescriptor(int fd, const void* bytes, std::size_t size) {
         size -= std::size_t(written);
     }
     return true;
+}
+
+bool putOnStandardOutput(int fd, const std::string& bytes) {
+    if (writeToDescriptor(fd, bytes.data(), bytes.size())) return true;
+    if (stopSignal()) return false;
+    std::fprintf(stderr, "Error: couldn't write the standard output: %s\n", std::strerror(errno));
+    return false;
 }
