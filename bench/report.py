@@ -422,6 +422,9 @@ if os.path.exists(timer):
     out.append("")
 
 peers_path = os.path.join(results, "peers.json")
+if not os.path.exists(peers_path) and os.path.exists(os.path.join(results, "peers.log")):
+    out += ["## Peers: other programs on the same work", "",
+            "Not measured: a peer failed (the run's peers.log says which).", ""]
 if os.path.exists(peers_path):
     with open(peers_path) as f:
         peers = json.load(f)

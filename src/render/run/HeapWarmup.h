@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 // Faults in, on threads of its own, heap memory that the caller is about to need, while the
 // caller does something else (a worker starts the driver, which takes some 40 ms). A fresh
 // page of memory costs the kernel a fault and a zeroed page the first time it is written:
-// here about 0.7 ms a MiB, 55 ms for the 76 MiB that the driver bins a first Medium frame
-// into, which a later frame finds in the heap already. The memory is the process's own
+// here about 0.7 ms a MiB, some 50 ms for the 76 MiB that the driver bins a first Medium
+// frame into, which a later frame finds in the heap already. The memory is the process's own
 // heap, handed back to it by finish(), where the caller's next allocations find it.
 //
 // The heap is then kept: blocks of up to 32 MiB are taken from it, where glibc's own moving
@@ -31,6 +32,14 @@ private:
         char* bytes;
         std::size_t size;
     };
+    // One thread's share: every count-th block from the first.
+    struct Share {
+        const std::vector<Block>* blocks;
+        std::size_t first, count;
+    };
+    static void* touch(void* share);
+
     std::vector<Block> blocks_;
-    std::vector<std::thread> threads_;
+    std::vector<Share> shares_;
+    std::vector<pthread_t> threads_;
 };

@@ -237,6 +237,7 @@ void Supervisor::turn() {
     for (const Child& child : children_)
         if (!child.reaped) next = std::min(next, child.deadline);
     const int wait = std::max(0, int(std::ceil((next - now) * 1000)));
+    std::vector<size_t> exited;
     if (poll(watched.data(), watched.size(), wait) > 0) {
         for (size_t i = 0; i < watched.size(); ++i) {
             if (watched[i].revents == 0) continue;
@@ -245,13 +246,20 @@ void Supervisor::turn() {
                 continue;
             }
             const auto [index, pipe] = whose[i];
-            if (pipe != kExited) readPipe(index, pipe, false); // reaped below
+            if (pipe == kExited)
+                exited.push_back(index); // reaped below
+            else
+                readPipe(index, pipe, false);
         }
     }
     if (stopSignal() && !stopping_) stopAll();
     now = secondsNow();
     for (size_t i = 0; i < children_.size(); ++i)
         if (!children_[i].reaped) reap(i, now);
+    // Ended but not yet reapable (a tracer hears of it first): the pidfd would be ready at
+    // every turn, so the ticks take over.
+    for (const size_t index : exited)
+        if (!children_[index].reaped) closeFd(children_[index].exited);
 }
 
 void Supervisor::run() {
