@@ -421,6 +421,55 @@ if os.path.exists(timer):
             out.append(f"| Fl::{parts[0]} | {parts[1]} | {parts[2]} | {parts[3]} | {parts[4]} |")
     out.append("")
 
+peers_path = os.path.join(results, "peers.json")
+if not os.path.exists(peers_path) and os.path.exists(os.path.join(results, "peers.log")):
+    out += ["## Peers: other programs on the same work", "",
+            "Not measured: a peer failed (the run's peers.log says which).", ""]
+if os.path.exists(peers_path):
+    with open(peers_path) as f:
+        peers = json.load(f)
+
+    def series(values):
+        return (f"{ms(1000 * statistics.median(values))} "
+                f"({ms(1000 * min(values))}–{ms(1000 * max(values))})")
+
+    out += ["## Peers: other programs on the same work", "",
+            "Whole processes, in turns with orvane-render (each turn starts at the next "
+            f"program of its row), {peers['turns']} turns after one run of each; medians ms, "
+            "ranges in parentheses. ÷ ours: the peer's median ÷ orvane-render's, and in "
+            "parentheses the median of each turn's own ratio. The glTF files are "
+            "orvane-render's own: the default pose with the run's camera and lights "
+            "(`--gltf-scene $PEERS/pose.glb`), through whose camera Blender and f3d draw, and "
+            "the flap (`--animation 0:200 --gltf-scene $PEERS/flap.glb`). $PEERS is a folder "
+            "of the run's scratch space; f3d runs under the run's Xvfb.", ""]
+    for row in peers["rows"]:
+        programs = row["programs"]
+        ours = programs[0]["seconds"]
+        out += [f"### {row['title'][0].upper()}{row['title'][1:]}", "",
+                "| program | ms | ÷ ours (paired) |", "|---|---|---|"]
+        for p in programs:
+            if p is programs[0]:
+                ratio = "1"
+            else:
+                turns = [a / b for a, b in zip(p["seconds"], ours) if b > 0]
+                ratio = (f"**{statistics.median(p['seconds']) / statistics.median(ours):.1f}** "
+                         f"({statistics.median(turns):.1f})")
+            out.append(f"| {p['name']} | {series(p['seconds'])} | {ratio} |")
+            if p["own"]:
+                work = [o[1] for o in p["own"]]
+                imported = [o[0] for o in p["own"]]
+                out.append(f"| {p['name']}: its own clock, the work alone (the import "
+                           f"{ms(1000 * statistics.median(imported))}) | {series(work)} | "
+                           f"**{statistics.median(work) / statistics.median(ours):.1f}** |")
+        out += ["", "Commands:", ""]
+        for p in programs:
+            if len(p["commands"]) == 2:
+                out.append(f"- {p['name']}: `{p['commands'][0]}`, and for one frame "
+                           f"`{p['commands'][1]}`")
+            else:
+                out.append(f"- {p['name']}: `{p['commands'][0]}`")
+        out.append("")
+
 if failed:
     out += ["## Benchmarks that failed", "", "| benchmark | error |", "|---|---|"]
     for b in failed:

@@ -25,6 +25,9 @@ command -v npm >/dev/null 2>&1 || ORVANE_BUILD_PACKAGES+=(npm)
 ORVANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip openbox wmctrl
                       x11-utils locales chromium valgrind parallel ffmpeg imagemagick
                       dpkg-dev lintian devscripts blender python3-numpy)
+# bench/run's peers, which draw and export the renderer's glTF scenes beside it: Blender (with
+# the numpy its glTF importer needs) and f3d.
+ORVANE_BENCH_PACKAGES=(blender python3-numpy f3d)
 # Fuzzing and the sanitizer build: clang with its sanitizer and libFuzzer runtimes.
 ORVANE_SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/screenshots: the strips are joined with ImageMagick; scripts/interpolation-plot draws

@@ -5,6 +5,7 @@
 #include "render/run/FrameNames.h"
 #include "render/scene/MultisampledFramebuffer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -183,6 +184,16 @@ std::uint64_t pictureMemory(const RenderOptions& options) {
         if (heldInMemory(outputFileName(options, path, options.shard))) bytes += pixels * 3;
     }
     return bytes;
+}
+
+std::uint64_t firstPictureHeap(const RenderOptions& options) {
+    if (!asksFor(options, OutputSource::Picture)) return 0;
+    // Measured here: about 220 bytes a triangle (232 in "Wireframe"), held in scenes of at
+    // most 36 MiB, of which the driver fills one while it draws the one before: 76 MiB at
+    // Medium and High, 35 at Low, 17 at Poor.
+    const std::uint64_t binned =
+        std::min<std::uint64_t>(232 * kFrameTriangles[options.quality], 76 * kMiB);
+    return binned + std::uint64_t(options.width) * std::uint64_t(options.height) * 4;
 }
 
 bool runFitsInMemory(const RenderOptions& options, int workers) {

@@ -15,6 +15,10 @@ struct RenderOptions;
 // device, a pipe). 0 for a run of no picture.
 std::uint64_t pictureMemory(const RenderOptions& options);
 
+// The heap the driver takes for a worker's first picture beyond what its start took: what it
+// bins the frame's triangles into, and the picture read back. 0 for a run of no picture.
+std::uint64_t firstPictureHeap(const RenderOptions& options);
+
 // False, after one line on stderr giving the need and the limit, if the frames of `workers`
 // workers (none: no frame is drawn) and the whole-run files cannot fit.
 bool runFitsInMemory(const RenderOptions& options, int workers);

@@ -15,11 +15,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 const int kResults = 0, kMessages = 1, kEnd = 2; // a child's pipes
+const int kExited = 3;                           // and its process
 
 // How often the parent looks at the stop signal and the deadlines while nothing comes: a
 // signal may arrive while it is not waiting in poll.
@@ -66,7 +68,7 @@ Supervisor::~Supervisor() {
             while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
             }
         }
-        for (int* fd : {&child.results, &child.messages, &child.end})
+        for (int* fd : {&child.results, &child.messages, &child.end, &child.exited})
             closeFd(*fd);
     }
 }
@@ -90,7 +92,7 @@ bool Supervisor::start(const std::function<int(ChildSide&)>& work,
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(kChildStopped);
         for (Child& other : children_)
-            for (int* fd : {&other.results, &other.messages, &other.end})
+            for (int* fd : {&other.results, &other.messages, &other.end, &other.exited})
                 closeFd(*fd);
         for (int fd : closeInChild)
             close(fd);
@@ -118,6 +120,9 @@ bool Supervisor::start(const std::function<int(ChildSide&)>& work,
     close(end[1]);
     Child child;
     child.pid = pid;
+    // A child closes its pipes on its way out a moment before it can be reaped: the end of
+    // its process is waited on too, or the wait after its pipes would last a whole tick.
+    child.exited = int(syscall(SYS_pidfd_open, pid, 0));
     child.results = results[0];
     child.messages = messages[0];
     child.end = end[0];
@@ -195,6 +200,7 @@ void Supervisor::reap(size_t index, double now) {
     }
     if (got == 0) return;
     child.reaped = true;
+    closeFd(child.exited);
     for (int pipe : {kResults, kMessages, kEnd})
         while (readPipe(index, pipe, true)) {
         }
@@ -209,22 +215,29 @@ void Supervisor::reap(size_t index, double now) {
 void Supervisor::turn() {
     std::vector<pollfd> watched;
     std::vector<std::pair<size_t, int>> whose; // child and pipe
+    bool unwatched = false; // a child still there with nothing of it left to wait on
     for (size_t i = 0; i < children_.size(); ++i) {
-        const int fds[3] = {children_[i].results, children_[i].messages, children_[i].end};
-        for (int pipe = 0; pipe < 3; ++pipe)
+        const Child& child = children_[i];
+        const int fds[4] = {child.results, child.messages, child.end, child.exited};
+        bool any = false;
+        for (int pipe = 0; pipe < 4; ++pipe)
             if (fds[pipe] >= 0) {
                 watched.push_back({fds[pipe], POLLIN, 0});
                 whose.emplace_back(i, pipe);
+                any = true;
             }
+        unwatched |= !child.reaped && !any;
     }
     const int extra = events_.extra ? events_.extra() : -1;
     if (extra >= 0) watched.push_back({extra, POLLIN, 0});
 
     double now = secondsNow();
-    double next = now + kTickMilliseconds / 1000.0;
+    // Without a pidfd (an older kernel), a child whose pipes have all ended is looked at often.
+    double next = now + (unwatched ? 0.001 : kTickMilliseconds / 1000.0);
     for (const Child& child : children_)
         if (!child.reaped) next = std::min(next, child.deadline);
     const int wait = std::max(0, int(std::ceil((next - now) * 1000)));
+    std::vector<size_t> exited;
     if (poll(watched.data(), watched.size(), wait) > 0) {
         for (size_t i = 0; i < watched.size(); ++i) {
             if (watched[i].revents == 0) continue;
@@ -233,13 +246,20 @@ void Supervisor::turn() {
                 continue;
             }
             const auto [index, pipe] = whose[i];
-            readPipe(index, pipe, false);
+            if (pipe == kExited)
+                exited.push_back(index); // reaped below
+            else
+                readPipe(index, pipe, false);
         }
     }
     if (stopSignal() && !stopping_) stopAll();
     now = secondsNow();
     for (size_t i = 0; i < children_.size(); ++i)
         if (!children_[i].reaped) reap(i, now);
+    // Ended but not yet reapable (a tracer hears of it first): the pidfd would be ready at
+    // every turn, so the ticks take over.
+    for (const size_t index : exited)
+        if (!children_[index].reaped) closeFd(children_[index].exited);
 }
 
 void Supervisor::run() {

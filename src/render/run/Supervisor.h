@@ -95,6 +95,7 @@ private:
         int results = -1; // the parent's ends; -1 once read to their end
         int messages = -1;
         int end = -1;
+        int exited = -1;  // readable once the process has ended (a pidfd); -1 without
         std::string said; // messages not yet handed on: the start of a line
         ChildEnd outcome;
         double deadline = 1e300; // when it is killed if it is still there

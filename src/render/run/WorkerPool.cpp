@@ -3,6 +3,8 @@
 #include "render/options/OutputFormat.h"
 #include "render/options/RenderOptions.h"
 #include "render/run/FrameWriter.h"
+#include "render/run/HeapWarmup.h"
+#include "render/run/MemoryBudget.h"
 #include "render/run/OutputChecks.h"
 #include "render/run/Progress.h"
 #include "render/run/Signals.h"
@@ -102,8 +104,12 @@ int runWorker(HeadlessScene& scene, const RenderOptions& options, const std::vec
         // projection, which the frame sets from the size it is given: without a picture the
         // surface is a pixel, not a picture's worth of memory.
         const bool picture = asksFor(options, OutputSource::Picture);
+        // The first picture's heap is faulted in while the driver starts, which is otherwise
+        // half the cost of that picture beyond any later one's.
+        HeapWarmup warmup(firstPictureHeap(options));
         std::unique_ptr<OffscreenContext> gl =
             OffscreenContext::create(picture ? options.width : 1, picture ? options.height : 1);
+        warmup.finish();
         if (gl && scene.startContext(gl->width(), gl->height()))
             outcome = renderFrames(scene, options, frames, pipes, [&] {
                 const char done = '+';
