@@ -3,6 +3,7 @@
 // Each case runs in a child process of its own, whose heap nothing else has used.
 
 #include "render/run/HeapWarmup.h"
+#include "support/Sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,8 @@ int inChild(std::size_t warmed, std::size_t allocated) {
 } // namespace
 
 TEST(HeapWarmup, WarmedMemoryIsResidentAndTheNextAllocationsTakeIt) {
+    // The sanitizer's allocator keeps freed blocks aside and has no heap of glibc's to keep.
+    if (kSanitizerBuild) GTEST_SKIP() << "glibc's heap is not the allocator in this build";
     struct Case {
         std::size_t warmed, allocated;
     };
