@@ -315,9 +315,19 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
 // corners of the triangles that cover something, in model space, which are the mesh's
 // vertices, each as many times as it was sent (which changes no largest or smallest value
 // and no hull).
+//
+// A shape all of whose points lie well within what the frames give anyway adds nothing, and
+// is left out of the recording: each shape's box, in the extent's axes, is held against the
+// hulls and the largest and smallest values of the points that are recorded for certain
+// (the earlier frames' corners, and points that lie within each shape's own corners: a
+// sphere's centre, a cylinder's ends, a box's and a triangle's corners). A shape left out is
+// well inside them, so what they reach out to is always another shape's, which is recorded;
+// so the hulls and the values come out to the bit as from every shape.
 class ExtentRecord : public CornerSink {
 public:
     ExtentRecord(Extent& extent, const double camera[16]) : extent_(extent), camera_(camera) {}
+    bool choosesShapes() const override { return true; }
+    void leaveOut(const std::vector<FrameShape>& shapes, std::vector<char>& skip) override;
     // Before each frame.
     void next() { again_ = false; }
     void start() override {
@@ -365,6 +375,141 @@ private:
     const double* camera_;
     std::unique_ptr<EyeToModel> toModel_;
 };
+
+namespace shapes {
+const double kSmallest = 1e-6; // a curved shape smaller has no certain points
+const double kMargin = 1e-4;   // of the coordinates' size: far above a float's rounding
+
+struct Point {
+    double c[3]; // x, y, z in the extent's axes
+};
+
+// Whether q lies within the counter-clockwise hull, farther than `margin` from every edge.
+bool wellInside(const std::vector<Flat>& hull, const Flat& q, double margin) {
+    const size_t n = hull.size();
+    if (n < 3) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const Flat& a = hull[i];
+        const Flat& b = hull[(i + 1) % n];
+        if (!(turnOf(a, b, q) > margin * std::hypot(b.side - a.side, b.depth - a.depth)))
+            return false;
+    }
+    return true;
+}
+} // namespace shapes
+
+void ExtentRecord::leaveOut(const std::vector<FrameShape>& list, std::vector<char>& skip) {
+    using shapes::Point;
+    const EyeToModel toModel(camera_);
+    const Extent& e = extent_;
+    // A point of a shape's own coordinates in the extent's axes, in doubles.
+    auto place = [&](const float* m, double x, double y, double z) {
+        double d[3], p[3];
+        for (int i = 0; i < 3; ++i)
+            d[i] = m[i] * x + m[4 + i] * y + m[8 + i] * z + m[12 + i] - toModel.t[i];
+        for (int i = 0; i < 3; ++i)
+            p[i] = toModel.inverse[i][0] * d[0] + toModel.inverse[i][1] * d[1] +
+                   toModel.inverse[i][2] * d[2];
+        Point q;
+        for (int i = 0; i < 3; ++i)
+            q.c[i] = e.axes[i][0] * p[0] + e.axes[i][1] * p[1] + e.axes[i][2] * p[2];
+        return q;
+    };
+    std::vector<size_t> first(list.size() + 1); // each shape's corners in `outer`
+    std::vector<Point> outer, inner;
+    for (size_t s = 0; s < list.size(); ++s) {
+        const FrameShape& shape = list[s];
+        const float* m = shape.modelview;
+        if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return; // not a plain move
+        first[s] = outer.size();
+        const double* z = shape.size;
+        double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+        switch (shape.kind) {
+        case FrameShape::Sphere: {
+            const double r = std::fabs(z[0]);
+            for (int i = 0; i < 3; ++i)
+                low[i] = -r, high[i] = r;
+            if (r >= shapes::kSmallest) inner.push_back(place(m, 0, 0, 0));
+            break;
+        }
+        case FrameShape::Cylinder: {
+            const double r = std::max(std::fabs(z[1]), std::fabs(z[2]));
+            low[0] = low[1] = -r;
+            high[0] = high[1] = r;
+            low[2] = std::min(0.0, z[0]);
+            high[2] = std::max(0.0, z[0]);
+            if (r >= shapes::kSmallest && std::fabs(z[0]) >= shapes::kSmallest) {
+                inner.push_back(place(m, 0, 0, 0));
+                inner.push_back(place(m, 0, 0, z[0]));
+            }
+            break;
+        }
+        case FrameShape::Box:
+            for (int i = 0; i < 3; ++i)
+                low[i] = std::min(0.0, z[i]), high[i] = std::max(0.0, z[i]);
+            break;
+        case FrameShape::Triangle:
+            break;
+        }
+        if (shape.kind == FrameShape::Triangle) {
+            RecordedCorner corners[3] = {};
+            for (int k = 0; k < 3; ++k) {
+                for (int i = 0; i < 3; ++i)
+                    corners[k].objectPosition[i] = float(z[3 * k + i]); // as glVertex3d has it
+                outer.push_back(place(m, z[3 * k], z[3 * k + 1], z[3 * k + 2]));
+            }
+            if (!coversNothing(corners)) inner.insert(inner.end(), outer.end() - 3, outer.end());
+        } else {
+            for (int k = 0; k < 8; ++k)
+                outer.push_back(place(m, k & 1 ? high[0] : low[0], k & 2 ? high[1] : low[1],
+                                      k & 4 ? high[2] : low[2]));
+            // A box's corners are its vertices: its triangles never cover nothing, being
+            // a scaled unit cube's.
+            if (shape.kind == FrameShape::Box)
+                inner.insert(inner.end(), outer.end() - 8, outer.end());
+        }
+    }
+    first[list.size()] = outer.size();
+
+    // What the certain points reach, with the earlier frames'.
+    double right = e.right, left = e.left, top = e.top, bottom = e.bottom;
+    double nearest = e.nearest, farthest = e.farthest, size = 1;
+    std::vector<Flat> across = e.across, down = e.down;
+    for (const Point& p : inner) {
+        const double x = p.c[0], y = p.c[1], z = p.c[2];
+        right = std::max(right, x - e.kx * z);
+        left = std::max(left, -x - e.kx * z);
+        top = std::max(top, y - e.ky * z);
+        bottom = std::max(bottom, -y - e.ky * z);
+        nearest = std::min(nearest, z);
+        farthest = std::max(farthest, z);
+        across.push_back({x, z});
+        down.push_back({y, z});
+    }
+    for (const std::vector<Point>* points : {&inner, &outer})
+        for (const Point& p : *points)
+            for (const double c : p.c)
+                size = std::max(size, std::fabs(c));
+    for (const Flat& f : e.across)
+        size = std::max({size, std::fabs(f.side), std::fabs(f.depth)});
+    for (const Flat& f : e.down)
+        size = std::max({size, std::fabs(f.side), std::fabs(f.depth)});
+    keepHull(across);
+    keepHull(down);
+    const double m = shapes::kMargin * size;
+    for (size_t s = 0; s < list.size(); ++s) {
+        bool within = true;
+        for (size_t k = first[s]; k < first[s + 1] && within; ++k) {
+            const double x = outer[k].c[0], y = outer[k].c[1], z = outer[k].c[2];
+            within = x - e.kx * z < right - m * (1 + e.kx) &&
+                     -x - e.kx * z < left - m * (1 + e.kx) && y - e.ky * z < top - m * (1 + e.ky) &&
+                     -y - e.ky * z < bottom - m * (1 + e.ky) && z > nearest + m &&
+                     z < farthest - m && shapes::wellInside(across, {x, z}, m) &&
+                     shapes::wellInside(down, {y, z}, m);
+        }
+        skip[s] = within;
+    }
+}
 
 // In a child, in its context: measures frames[w], frames[w + workers], ... and sends the
 // extent's line on its results.
