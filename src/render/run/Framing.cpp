@@ -17,6 +17,7 @@
 #include <FL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -380,133 +381,172 @@ namespace shapes {
 const double kSmallest = 1e-6; // a curved shape smaller has no certain points
 const double kMargin = 1e-4;   // of the coordinates' size: far above a float's rounding
 
-struct Point {
-    double c[3]; // x, y, z in the extent's axes
+// A shape placed in the extent's axes: c = a v + b for a point v of its own coordinates.
+struct Placed {
+    double a[3][3], b[3];
+
+    void at(const double v[3], double c[3]) const {
+        for (int i = 0; i < 3; ++i)
+            c[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2] + b[i];
+    }
 };
 
-// Whether q lies within the counter-clockwise hull, farther than `margin` from every edge.
-bool wellInside(const std::vector<Flat>& hull, const Flat& q, double margin) {
-    const size_t n = hull.size();
-    if (n < 3) return false;
-    for (size_t i = 0; i < n; ++i) {
-        const Flat& a = hull[i];
-        const Flat& b = hull[(i + 1) % n];
-        if (!(turnOf(a, b, q) > margin * std::hypot(b.side - a.side, b.depth - a.depth)))
-            return false;
+// The largest w · v over the points v of the shape, in its own coordinates: a ball, the
+// hull of a cylinder's two end circles, or the corners of a box or a triangle.
+double reach(const FrameShape& shape, const double w[3]) {
+    const double* z = shape.size;
+    switch (shape.kind) {
+    case FrameShape::Sphere:
+        return std::fabs(z[0]) * std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    case FrameShape::Cylinder: {
+        const double across = std::sqrt(w[0] * w[0] + w[1] * w[1]);
+        return std::max(std::fabs(z[1]) * across, w[2] * z[0] + std::fabs(z[2]) * across);
     }
-    return true;
+    case FrameShape::Box:
+        return std::max(0.0, w[0] * z[0]) + std::max(0.0, w[1] * z[1]) + std::max(0.0, w[2] * z[2]);
+    case FrameShape::Triangle:
+        return std::max({w[0] * z[0] + w[1] * z[1] + w[2] * z[2],
+                         w[0] * z[3] + w[1] * z[4] + w[2] * z[5],
+                         w[0] * z[6] + w[1] * z[7] + w[2] * z[8]});
+    }
+    return HUGE_VAL;
+}
+
+// The largest value over the shape of f(c) = f · c, with c in the extent's axes.
+double reach(const FrameShape& shape, const Placed& placed, const double f[3]) {
+    double w[3];
+    for (int j = 0; j < 3; ++j)
+        w[j] = f[0] * placed.a[0][j] + f[1] * placed.a[1][j] + f[2] * placed.a[2][j];
+    return f[0] * placed.b[0] + f[1] * placed.b[1] + f[2] * placed.b[2] + reach(shape, w);
+}
+
+// Points that lie within the hull of what the shape's recording gives for certain: a
+// sphere's centre and a cylinder's two ends (not too small to send triangles that cover
+// something), a box's corners (its triangles are a unit cube's, scaled by the matrix, and
+// never cover nothing) and a triangle's that covers something.
+void certainPoints(const FrameShape& shape, std::vector<std::array<double, 3>>& points) {
+    const double* z = shape.size;
+    switch (shape.kind) {
+    case FrameShape::Sphere:
+        if (std::fabs(z[0]) >= kSmallest) points.push_back({0, 0, 0});
+        break;
+    case FrameShape::Cylinder:
+        if (std::max(std::fabs(z[1]), std::fabs(z[2])) >= kSmallest &&
+            std::fabs(z[0]) >= kSmallest) {
+            points.push_back({0, 0, 0});
+            points.push_back({0, 0, z[0]});
+        }
+        break;
+    case FrameShape::Box:
+        for (int k = 0; k < 8; ++k)
+            points.push_back({k & 1 ? z[0] : 0, k & 2 ? z[1] : 0, k & 4 ? z[2] : 0});
+        break;
+    case FrameShape::Triangle: {
+        RecordedCorner corners[3] = {};
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i)
+                corners[k].objectPosition[i] = float(z[3 * k + i]); // as glVertex3d has it
+        if (!coversNothing(corners))
+            for (int k = 0; k < 3; ++k)
+                points.push_back({z[3 * k], z[3 * k + 1], z[3 * k + 2]});
+        break;
+    }
+    }
 }
 } // namespace shapes
 
 void ExtentRecord::leaveOut(const std::vector<FrameShape>& list, std::vector<char>& skip) {
-    using shapes::Point;
     const EyeToModel toModel(camera_);
     const Extent& e = extent_;
-    // A point of a shape's own coordinates in the extent's axes, in doubles.
-    auto place = [&](const float* m, double x, double y, double z) {
-        double d[3], p[3];
-        for (int i = 0; i < 3; ++i)
-            d[i] = m[i] * x + m[4 + i] * y + m[8 + i] * z + m[12 + i] - toModel.t[i];
-        for (int i = 0; i < 3; ++i)
-            p[i] = toModel.inverse[i][0] * d[0] + toModel.inverse[i][1] * d[1] +
-                   toModel.inverse[i][2] * d[2];
-        Point q;
-        for (int i = 0; i < 3; ++i)
-            q.c[i] = e.axes[i][0] * p[0] + e.axes[i][1] * p[1] + e.axes[i][2] * p[2];
-        return q;
-    };
-    std::vector<size_t> first(list.size() + 1); // each shape's corners in `outer`
-    std::vector<Point> outer, inner;
+    // Each shape's placing: the extent's axes after the way back to model space after the
+    // shape's modelview matrix, in doubles.
+    std::vector<shapes::Placed> placed(list.size());
+    double toAxes[3][3]; // axes times the way back
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            toAxes[i][j] = e.axes[i][0] * toModel.inverse[0][j] +
+                           e.axes[i][1] * toModel.inverse[1][j] +
+                           e.axes[i][2] * toModel.inverse[2][j];
     for (size_t s = 0; s < list.size(); ++s) {
-        const FrameShape& shape = list[s];
-        const float* m = shape.modelview;
+        const float* m = list[s].modelview;
         if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return; // not a plain move
-        first[s] = outer.size();
-        const double* z = shape.size;
-        double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-        switch (shape.kind) {
-        case FrameShape::Sphere: {
-            const double r = std::fabs(z[0]);
-            for (int i = 0; i < 3; ++i)
-                low[i] = -r, high[i] = r;
-            if (r >= shapes::kSmallest) inner.push_back(place(m, 0, 0, 0));
-            break;
-        }
-        case FrameShape::Cylinder: {
-            const double r = std::max(std::fabs(z[1]), std::fabs(z[2]));
-            low[0] = low[1] = -r;
-            high[0] = high[1] = r;
-            low[2] = std::min(0.0, z[0]);
-            high[2] = std::max(0.0, z[0]);
-            if (r >= shapes::kSmallest && std::fabs(z[0]) >= shapes::kSmallest) {
-                inner.push_back(place(m, 0, 0, 0));
-                inner.push_back(place(m, 0, 0, z[0]));
-            }
-            break;
-        }
-        case FrameShape::Box:
-            for (int i = 0; i < 3; ++i)
-                low[i] = std::min(0.0, z[i]), high[i] = std::max(0.0, z[i]);
-            break;
-        case FrameShape::Triangle:
-            break;
-        }
-        if (shape.kind == FrameShape::Triangle) {
-            RecordedCorner corners[3] = {};
-            for (int k = 0; k < 3; ++k) {
-                for (int i = 0; i < 3; ++i)
-                    corners[k].objectPosition[i] = float(z[3 * k + i]); // as glVertex3d has it
-                outer.push_back(place(m, z[3 * k], z[3 * k + 1], z[3 * k + 2]));
-            }
-            if (!coversNothing(corners)) inner.insert(inner.end(), outer.end() - 3, outer.end());
-        } else {
-            for (int k = 0; k < 8; ++k)
-                outer.push_back(place(m, k & 1 ? high[0] : low[0], k & 2 ? high[1] : low[1],
-                                      k & 4 ? high[2] : low[2]));
-            // A box's corners are its vertices: its triangles never cover nothing, being
-            // a scaled unit cube's.
-            if (shape.kind == FrameShape::Box)
-                inner.insert(inner.end(), outer.end() - 8, outer.end());
+        shapes::Placed& p = placed[s];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                p.a[i][j] = toAxes[i][0] * m[4 * j] + toAxes[i][1] * m[4 * j + 1] +
+                            toAxes[i][2] * m[4 * j + 2];
+            p.b[i] = 0;
+            for (int k = 0; k < 3; ++k)
+                p.b[i] += toAxes[i][k] * (double(m[12 + k]) - toModel.t[k]);
         }
     }
-    first[list.size()] = outer.size();
 
     // What the certain points reach, with the earlier frames'.
     double right = e.right, left = e.left, top = e.top, bottom = e.bottom;
     double nearest = e.nearest, farthest = e.farthest, size = 1;
     std::vector<Flat> across = e.across, down = e.down;
-    for (const Point& p : inner) {
-        const double x = p.c[0], y = p.c[1], z = p.c[2];
-        right = std::max(right, x - e.kx * z);
-        left = std::max(left, -x - e.kx * z);
-        top = std::max(top, y - e.ky * z);
-        bottom = std::max(bottom, -y - e.ky * z);
-        nearest = std::min(nearest, z);
-        farthest = std::max(farthest, z);
-        across.push_back({x, z});
-        down.push_back({y, z});
+    std::vector<std::array<double, 3>> own;
+    for (size_t s = 0; s < list.size(); ++s) {
+        own.clear();
+        shapes::certainPoints(list[s], own);
+        for (const std::array<double, 3>& v : own) {
+            double c[3];
+            placed[s].at(v.data(), c);
+            const double x = c[0], y = c[1], z = c[2];
+            right = std::max(right, x - e.kx * z);
+            left = std::max(left, -x - e.kx * z);
+            top = std::max(top, y - e.ky * z);
+            bottom = std::max(bottom, -y - e.ky * z);
+            nearest = std::min(nearest, z);
+            farthest = std::max(farthest, z);
+            across.push_back({x, z});
+            down.push_back({y, z});
+        }
+        // The coordinates' size, which a float's rounding scales with.
+        for (int i = 0; i < 3; ++i) {
+            double f[3] = {0, 0, 0};
+            f[i] = 1;
+            size = std::max(size, shapes::reach(list[s], placed[s], f));
+            f[i] = -1;
+            size = std::max(size, shapes::reach(list[s], placed[s], f));
+        }
     }
-    for (const std::vector<Point>* points : {&inner, &outer})
-        for (const Point& p : *points)
-            for (const double c : p.c)
-                size = std::max(size, std::fabs(c));
-    for (const Flat& f : e.across)
-        size = std::max({size, std::fabs(f.side), std::fabs(f.depth)});
-    for (const Flat& f : e.down)
-        size = std::max({size, std::fabs(f.side), std::fabs(f.depth)});
+    for (const std::vector<Flat>* flats : {&across, &down})
+        for (const Flat& f : *flats)
+            size = std::max({size, std::fabs(f.side), std::fabs(f.depth)});
     keepHull(across);
     keepHull(down);
     const double m = shapes::kMargin * size;
+
+    // Each test: f · c + g < 0 for every point c of a shape left out.
+    struct Test {
+        double f[3], g;
+    };
+    std::vector<Test> tests = {
+        {{1, 0, -e.kx}, -right + m * (1 + e.kx)},
+        {{-1, 0, -e.kx}, -left + m * (1 + e.kx)},
+        {{0, 1, -e.ky}, -top + m * (1 + e.ky)},
+        {{0, -1, -e.ky}, -bottom + m * (1 + e.ky)},
+        {{0, 0, -1}, nearest + m},
+        {{0, 0, 1}, -farthest + m},
+    };
+    // Within a hull, farther than m from each edge: turnOf(a, b, q) > m |b - a|.
+    for (int plane = 0; plane < 2; ++plane) {
+        const std::vector<Flat>& hull = plane == 0 ? across : down;
+        if (hull.size() < 3) return; // no inside
+        for (size_t i = 0; i < hull.size(); ++i) {
+            const Flat& a = hull[i];
+            const Flat& b = hull[(i + 1) % hull.size()];
+            const double ds = b.side - a.side, dd = b.depth - a.depth;
+            Test t = {{0, 0, -ds}, ds * a.depth - dd * a.side + m * std::hypot(ds, dd)};
+            t.f[plane] = dd;
+            tests.push_back(t);
+        }
+    }
     for (size_t s = 0; s < list.size(); ++s) {
         bool within = true;
-        for (size_t k = first[s]; k < first[s + 1] && within; ++k) {
-            const double x = outer[k].c[0], y = outer[k].c[1], z = outer[k].c[2];
-            within = x - e.kx * z < right - m * (1 + e.kx) &&
-                     -x - e.kx * z < left - m * (1 + e.kx) && y - e.ky * z < top - m * (1 + e.ky) &&
-                     -y - e.ky * z < bottom - m * (1 + e.ky) && z > nearest + m &&
-                     z < farthest - m && shapes::wellInside(across, {x, z}, m) &&
-                     shapes::wellInside(down, {y, z}, m);
-        }
+        for (size_t t = 0; t < tests.size() && within; ++t)
+            within = shapes::reach(list[s], placed[s], tests[t].f) + tests[t].g < 0;
         skip[s] = within;
     }
 }
