@@ -420,21 +420,34 @@ double reach(const FrameShape& shape, const Placed& placed, const double f[3]) {
     return f[0] * placed.b[0] + f[1] * placed.b[1] + f[2] * placed.b[2] + reach(shape, w);
 }
 
-// Points that lie within the hull of what the shape's recording gives for certain: a
-// sphere's centre and a cylinder's two ends (not too small to send triangles that cover
-// something), a box's corners (its triangles are a unit cube's, scaled by the matrix, and
-// never cover nothing) and a triangle's that covers something.
+// Points that lie within the hull of what the shape's recording gives for certain: for a
+// sphere or a cylinder not too small to send triangles that cover something, points half
+// way out from its centre or from its ends' centres (GLU's polygons of 8 sides or more, and
+// its stacks, reach far beyond half the radius everywhere); a box's corners (its triangles
+// are a unit cube's, scaled by the matrix, and never cover nothing) and a triangle's that
+// covers something.
 void certainPoints(const FrameShape& shape, std::vector<std::array<double, 3>>& points) {
     const double* z = shape.size;
+    auto disc = [&](double r, double at) {
+        const double h = std::fabs(r) / 2;
+        points.push_back({h, 0, at});
+        points.push_back({-h, 0, at});
+        points.push_back({0, h, at});
+        points.push_back({0, -h, at});
+    };
     switch (shape.kind) {
     case FrameShape::Sphere:
-        if (std::fabs(z[0]) >= kSmallest) points.push_back({0, 0, 0});
+        if (std::fabs(z[0]) >= kSmallest) {
+            disc(z[0], 0);
+            points.push_back({0, 0, std::fabs(z[0]) / 2});
+            points.push_back({0, 0, -std::fabs(z[0]) / 2});
+        }
         break;
     case FrameShape::Cylinder:
         if (std::max(std::fabs(z[1]), std::fabs(z[2])) >= kSmallest &&
             std::fabs(z[0]) >= kSmallest) {
-            points.push_back({0, 0, 0});
-            points.push_back({0, 0, z[0]});
+            disc(z[1], 0);
+            disc(z[2], z[0]);
         }
         break;
     case FrameShape::Box:
