@@ -28,8 +28,9 @@
 #include <vector>
 
 namespace {
-const double kMargin = 0.05; // of the picture's smaller side, inside each edge
-const int kCaptureSide = 16; // pixels of the context the triangles are captured in
+const double kMargin = 0.05;     // of the picture's smaller side, inside each edge
+const int kCaptureSide = 16;     // pixels of the context the triangles are captured in
+const int kPosesEachAtLeast = 3; // of the distinct poses, for each measuring process
 
 double radians(double degrees) {
     return degrees * (3.14159265358979323846 / 180);
@@ -624,7 +625,9 @@ bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) 
     std::vector<int> frames;
     for (size_t i = 0; i < all.size(); ++i)
         if (first[i] == i) frames.push_back(all[i]);
-    const int workers = std::max(1, std::min(options.jobs, int(frames.size())));
+    // A process's first pose has no earlier hull to leave shapes out by, and costs about as
+    // much as ten more: each process measures three at least.
+    const int workers = std::max(1, std::min(options.jobs, int(frames.size()) / kPosesEachAtLeast));
 
     std::vector<std::string> sent(static_cast<size_t>(workers));
     bool reported = false;
