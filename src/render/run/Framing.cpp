@@ -421,36 +421,53 @@ double reach(const FrameShape& shape, const Placed& placed, const double f[3]) {
     return f[0] * placed.b[0] + f[1] * placed.b[1] + f[2] * placed.b[2] + reach(shape, w);
 }
 
-// Points that lie within the hull of what the shape's recording gives for certain: for a
-// sphere or a cylinder not too small to send triangles that cover something, points half
-// way out from its centre or from its ends' centres (GLU's polygons of 8 sides or more, and
-// its stacks, reach far beyond half the radius everywhere); a box's corners (its triangles
+// Points that lie within the hull of what the shape's recording gives for certain. GLU's
+// spheres and discs are polygons of 8 sides or more (and as many stacks or loops), whose
+// hulls hold the ball or the disc of 0.9 of their radius: for a sphere not too small to
+// send triangles that cover something, points on the ball of 0.85 of its radius; for a
+// cylinder, points on the circle of 0.85 of the radius of each end closed by a disc, and a
+// cone's tip (where its side's triangles cover something); a box's corners (its triangles
 // are a unit cube's, scaled by the matrix, and never cover nothing) and a triangle's that
 // covers something.
 void certainPoints(const FrameShape& shape, std::vector<std::array<double, 3>>& points) {
+    const double kInside = 0.85, kDiagonal = 0.70710678118654752;
     const double* z = shape.size;
-    auto disc = [&](double r, double at) {
-        const double h = std::fabs(r) / 2;
-        points.push_back({h, 0, at});
-        points.push_back({-h, 0, at});
-        points.push_back({0, h, at});
-        points.push_back({0, -h, at});
+    auto circle = [&](double r, double at) {
+        const double c = kInside * r, d = kDiagonal * c;
+        for (const std::array<double, 2> p : {std::array<double, 2>{c, 0},
+                                              {-c, 0},
+                                              {0, c},
+                                              {0, -c},
+                                              {d, d},
+                                              {d, -d},
+                                              {-d, d},
+                                              {-d, -d}})
+            points.push_back({p[0], p[1], at});
     };
     switch (shape.kind) {
-    case FrameShape::Sphere:
-        if (std::fabs(z[0]) >= kSmallest) {
-            disc(z[0], 0);
-            points.push_back({0, 0, std::fabs(z[0]) / 2});
-            points.push_back({0, 0, -std::fabs(z[0]) / 2});
-        }
+    case FrameShape::Sphere: {
+        const double r = std::fabs(z[0]);
+        if (r < kSmallest) break;
+        circle(r, 0);
+        const double c = kInside * r, d = c / std::sqrt(3.0);
+        points.push_back({0, 0, c});
+        points.push_back({0, 0, -c});
+        for (int k = 0; k < 8; ++k)
+            points.push_back({k & 1 ? d : -d, k & 2 ? d : -d, k & 4 ? d : -d});
         break;
-    case FrameShape::Cylinder:
-        if (std::max(std::fabs(z[1]), std::fabs(z[2])) >= kSmallest &&
-            std::fabs(z[0]) >= kSmallest) {
-            disc(z[1], 0);
-            disc(z[2], z[0]);
-        }
+    }
+    case FrameShape::Cylinder: {
+        const double h = z[0], r1 = z[1], r2 = z[2];
+        if (r1 >= kSmallest) circle(r1, 0);
+        if (r2 >= kSmallest) circle(r2, h);
+        // A tip's triangles cover something unless the cone is some 10^5 times taller
+        // than wide.
+        if (r1 == 0 && std::fabs(r2) >= kSmallest && std::fabs(h) <= 1e4 * std::fabs(r2))
+            points.push_back({0, 0, 0});
+        if (r2 == 0 && std::fabs(r1) >= kSmallest && std::fabs(h) <= 1e4 * std::fabs(r1))
+            points.push_back({0, 0, h});
         break;
+    }
     case FrameShape::Box:
         for (int k = 0; k < 8; ++k)
             points.push_back({k & 1 ? z[0] : 0, k & 2 ? z[1] : 0, k & 4 ? z[2] : 0});
