@@ -313,71 +313,6 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
     return low + (high - low) / 2;
 }
 
-// Takes a frame's recorded corners straight into an extent, with no mesh built: the
-// corners of the triangles that cover something, in model space, which are the mesh's
-// vertices, each as many times as it was sent (which changes no largest or smallest value
-// and no hull).
-//
-// A shape all of whose points lie well within what the frames give anyway adds nothing, and
-// is left out of the recording: each shape's box, in the extent's axes, is held against the
-// hulls and the largest and smallest values of the points that are recorded for certain
-// (the earlier frames' corners, and points that lie within each shape's own corners: a
-// sphere's centre, a cylinder's ends, a box's and a triangle's corners). A shape left out is
-// well inside them, so what they reach out to is always another shape's, which is recorded;
-// so the hulls and the values come out to the bit as from every shape.
-class ExtentRecord : public CornerSink {
-public:
-    ExtentRecord(Extent& extent, const double camera[16]) : extent_(extent), camera_(camera) {}
-    bool choosesShapes() const override { return true; }
-    void leaveOut(const std::vector<FrameShape>& shapes, std::vector<char>& skip) override;
-    // Before each frame.
-    void next() { again_ = false; }
-    void start() override {
-        // A frame recorded again forgets what its first pass gave.
-        if (again_)
-            extent_ = before_;
-        else
-            before_ = extent_;
-        again_ = true;
-        hasLast_ = false;
-        toModel_.reset(new EyeToModel(camera_));
-    }
-    // A strip sends each corner in three triangles in a row: a corner of the triangle added
-    // just before is left out, as the same point again.
-    void add(const RecordedCorner* corners, size_t triangles) override {
-        for (size_t t = 0; t < triangles; ++t) {
-            const RecordedCorner* triangle = corners + 3 * t;
-            if (coversNothing(triangle)) continue;
-            for (int k = 0; k < 3; ++k) {
-                const float* eye = triangle[k].eyePosition;
-                if (before(eye)) continue;
-                float p[3];
-                toModel_->position(eye, p);
-                extent_.add(p);
-            }
-            for (int k = 0; k < 3; ++k)
-                std::memcpy(last_[k], triangle[k].eyePosition, sizeof last_[k]);
-            hasLast_ = true;
-        }
-    }
-
-private:
-    bool before(const float* eye) const {
-        if (!hasLast_) return false;
-        for (const auto& corner : last_)
-            if (std::memcmp(corner, eye, sizeof corner) == 0) return true;
-        return false;
-    }
-
-    float last_[3][3] = {}; // the eye positions of the triangle added last
-    bool hasLast_ = false;
-    Extent& extent_;
-    Extent before_;
-    bool again_ = false;
-    const double* camera_;
-    std::unique_ptr<EyeToModel> toModel_;
-};
-
 namespace shapes {
 const double kSmallest = 1e-6; // a curved shape smaller has no certain points
 const double kMargin = 1e-4;   // of the coordinates' size: far above a float's rounding
@@ -390,6 +325,14 @@ struct Placed {
         for (int i = 0; i < 3; ++i)
             c[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2] + b[i];
     }
+};
+
+// What points reach: the largest and smallest values as Extent keeps them, the corners of
+// their hulls, and the size of the coordinates.
+struct Reach {
+    double right = -HUGE_VAL, left = -HUGE_VAL, top = -HUGE_VAL, bottom = -HUGE_VAL;
+    double nearest = HUGE_VAL, farthest = -HUGE_VAL, size = 1;
+    std::vector<Flat> across, down;
 };
 
 // The largest w · v over the points v of the shape, in its own coordinates: a ball, the
@@ -486,12 +429,84 @@ void certainPoints(const FrameShape& shape, std::vector<std::array<double, 3>>& 
 }
 } // namespace shapes
 
-void ExtentRecord::leaveOut(const std::vector<FrameShape>& list, std::vector<char>& skip) {
+// Takes a frame's recorded corners straight into an extent, with no mesh built: the
+// corners of the triangles that cover something, in model space, which are the mesh's
+// vertices, each as many times as it was sent (which changes no largest or smallest value
+// and no hull).
+//
+// A shape all of whose points lie well within what the frames give anyway adds nothing, and
+// is left out of the recording: each shape's box, in the extent's axes, is held against the
+// hulls and the largest and smallest values of the points that are recorded for certain
+// (the earlier frames' corners, and points that lie within each shape's own corners: a
+// sphere's centre, a cylinder's ends, a box's and a triangle's corners). A shape left out is
+// well inside them, so what they reach out to is always another shape's, which is recorded;
+// so the hulls and the values come out to the bit as from every shape.
+class ExtentRecord : public CornerSink {
+public:
+    ExtentRecord(Extent& extent, const double camera[16]) : extent_(extent), camera_(camera) {}
+    bool choosesShapes() const override { return true; }
+    void leaveOut(const std::vector<FrameShape>& shapes, std::vector<char>& skip) override;
+    // Takes the certain points of a pose's shapes, whichever process records it, as what
+    // the whole sequence gives for certain (camera: as the recording fills it).
+    void learn(const std::vector<FrameShape>& shapes);
+    // Before each frame.
+    void next() { again_ = false; }
+    void start() override {
+        // A frame recorded again forgets what its first pass gave.
+        if (again_)
+            extent_ = before_;
+        else
+            before_ = extent_;
+        again_ = true;
+        hasLast_ = false;
+        toModel_.reset(new EyeToModel(camera_));
+    }
+    // A strip sends each corner in three triangles in a row: a corner of the triangle added
+    // just before is left out, as the same point again.
+    void add(const RecordedCorner* corners, size_t triangles) override {
+        for (size_t t = 0; t < triangles; ++t) {
+            const RecordedCorner* triangle = corners + 3 * t;
+            if (coversNothing(triangle)) continue;
+            for (int k = 0; k < 3; ++k) {
+                const float* eye = triangle[k].eyePosition;
+                if (before(eye)) continue;
+                float p[3];
+                toModel_->position(eye, p);
+                extent_.add(p);
+            }
+            for (int k = 0; k < 3; ++k)
+                std::memcpy(last_[k], triangle[k].eyePosition, sizeof last_[k]);
+            hasLast_ = true;
+        }
+    }
+
+private:
+    bool before(const float* eye) const {
+        if (!hasLast_) return false;
+        for (const auto& corner : last_)
+            if (std::memcmp(corner, eye, sizeof corner) == 0) return true;
+        return false;
+    }
+
+    bool place(const std::vector<FrameShape>& list, std::vector<shapes::Placed>& placed) const;
+    void gather(const std::vector<FrameShape>& list, const std::vector<shapes::Placed>& placed,
+                shapes::Reach& reach) const;
+
+    shapes::Reach known_;   // the certain points of the poses learnt
+    float last_[3][3] = {}; // the eye positions of the triangle added last
+    bool hasLast_ = false;
+    Extent& extent_;
+    Extent before_;
+    bool again_ = false;
+    const double* camera_;
+    std::unique_ptr<EyeToModel> toModel_;
+};
+
+bool ExtentRecord::place(const std::vector<FrameShape>& list,
+                         std::vector<shapes::Placed>& placed) const {
     const EyeToModel toModel(camera_);
     const Extent& e = extent_;
-    // Each shape's placing: the extent's axes after the way back to model space after the
-    // shape's modelview matrix, in doubles.
-    std::vector<shapes::Placed> placed(list.size());
+    placed.resize(list.size());
     double toAxes[3][3]; // axes times the way back
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -500,7 +515,7 @@ void ExtentRecord::leaveOut(const std::vector<FrameShape>& list, std::vector<cha
                            e.axes[i][2] * toModel.inverse[2][j];
     for (size_t s = 0; s < list.size(); ++s) {
         const float* m = list[s].modelview;
-        if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return; // not a plain move
+        if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return false; // not a plain move
         shapes::Placed& p = placed[s];
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j)
@@ -511,11 +526,12 @@ void ExtentRecord::leaveOut(const std::vector<FrameShape>& list, std::vector<cha
                 p.b[i] += toAxes[i][k] * (double(m[12 + k]) - toModel.t[k]);
         }
     }
+    return true;
+}
 
-    // What the certain points reach, with the earlier frames'.
-    double right = e.right, left = e.left, top = e.top, bottom = e.bottom;
-    double nearest = e.nearest, farthest = e.farthest, size = 1;
-    std::vector<Flat> across = e.across, down = e.down;
+void ExtentRecord::gather(const std::vector<FrameShape>& list,
+                          const std::vector<shapes::Placed>& placed, shapes::Reach& r) const {
+    const Extent& e = extent_;
     std::vector<std::array<double, 3>> own;
     for (size_t s = 0; s < list.size(); ++s) {
         own.clear();
@@ -524,30 +540,58 @@ void ExtentRecord::leaveOut(const std::vector<FrameShape>& list, std::vector<cha
             double c[3];
             placed[s].at(v.data(), c);
             const double x = c[0], y = c[1], z = c[2];
-            right = std::max(right, x - e.kx * z);
-            left = std::max(left, -x - e.kx * z);
-            top = std::max(top, y - e.ky * z);
-            bottom = std::max(bottom, -y - e.ky * z);
-            nearest = std::min(nearest, z);
-            farthest = std::max(farthest, z);
-            across.push_back({x, z});
-            down.push_back({y, z});
+            r.right = std::max(r.right, x - e.kx * z);
+            r.left = std::max(r.left, -x - e.kx * z);
+            r.top = std::max(r.top, y - e.ky * z);
+            r.bottom = std::max(r.bottom, -y - e.ky * z);
+            r.nearest = std::min(r.nearest, z);
+            r.farthest = std::max(r.farthest, z);
+            r.across.push_back({x, z});
+            r.down.push_back({y, z});
         }
         // The coordinates' size, which a float's rounding scales with.
         for (int i = 0; i < 3; ++i) {
             double f[3] = {0, 0, 0};
             f[i] = 1;
-            size = std::max(size, shapes::reach(list[s], placed[s], f));
+            r.size = std::max(r.size, shapes::reach(list[s], placed[s], f));
             f[i] = -1;
-            size = std::max(size, shapes::reach(list[s], placed[s], f));
+            r.size = std::max(r.size, shapes::reach(list[s], placed[s], f));
         }
     }
-    for (const std::vector<Flat>* flats : {&across, &down})
+    keepHull(r.across);
+    keepHull(r.down);
+}
+
+void ExtentRecord::learn(const std::vector<FrameShape>& list) {
+    std::vector<shapes::Placed> placed;
+    if (place(list, placed)) gather(list, placed, known_);
+}
+
+void ExtentRecord::leaveOut(const std::vector<FrameShape>& list, std::vector<char>& skip) {
+    const Extent& e = extent_;
+    std::vector<shapes::Placed> placed;
+    if (!place(list, placed)) return;
+    // What the certain points reach, with the earlier frames' and the other poses' certain
+    // points.
+    shapes::Reach r = known_;
+    r.right = std::max(r.right, e.right);
+    r.left = std::max(r.left, e.left);
+    r.top = std::max(r.top, e.top);
+    r.bottom = std::max(r.bottom, e.bottom);
+    r.nearest = std::min(r.nearest, e.nearest);
+    r.farthest = std::max(r.farthest, e.farthest);
+    r.across.insert(r.across.end(), e.across.begin(), e.across.end());
+    r.down.insert(r.down.end(), e.down.begin(), e.down.end());
+    gather(list, placed, r);
+    double size = r.size;
+    for (const std::vector<Flat>* flats : {&r.across, &r.down})
         for (const Flat& f : *flats)
             size = std::max({size, std::fabs(f.side), std::fabs(f.depth)});
-    keepHull(across);
-    keepHull(down);
     const double m = shapes::kMargin * size;
+    const double right = r.right, left = r.left, top = r.top, bottom = r.bottom;
+    const double nearest = r.nearest, farthest = r.farthest;
+    const std::vector<Flat>& across = r.across;
+    const std::vector<Flat>& down = r.down;
 
     // Each test: f · c + g < 0 for every point c of a shape left out.
     struct Test {
@@ -608,6 +652,14 @@ int measureFrames(HeadlessScene& scene, const RenderOptions& options,
     FrameCapture capture;
     double camera[16];
     ExtentRecord record(extent, camera);
+    // Every pose's certain points first, from passes that draw nothing: each of this
+    // process's poses leaves out what lies well within the whole sequence's.
+    std::vector<FrameShape> shapes;
+    for (const int frame : frames) {
+        poseFrame(scene, options, frame);
+        scene.listShapes(kCaptureSide, kCaptureSide, capture, shapes, camera);
+        record.learn(shapes);
+    }
     for (size_t i = w; i < frames.size(); i += workers) {
         poseFrame(scene, options, frames[i]); // recorded through a camera of its own
         record.next();

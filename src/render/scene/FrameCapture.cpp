@@ -389,11 +389,7 @@ bool FrameCapture::record(const std::function<void()>& drawFrame, CornerSink& si
         std::vector<FrameShape> shapes;
         std::vector<char> skip;
         if (choose) {
-            {
-                ShapeList list(shapes);
-                DrawingTarget::Use use(list);
-                drawFrame();
-            }
+            listShapes(drawFrame, shapes);
             skip.assign(shapes.size(), 0);
             sink.leaveOut(shapes, skip);
         }
@@ -417,6 +413,16 @@ bool FrameCapture::record(const std::function<void()>& drawFrame, CornerSink& si
         else
             return report("the frame sent different triangles the second time");
     }
+}
+
+void FrameCapture::listShapes(const std::function<void()>& drawFrame,
+                              std::vector<FrameShape>& shapes) {
+    StateGuard guard;
+    glEnable(GL_RASTERIZER_DISCARD);
+    shapes.clear();
+    ShapeList list(shapes);
+    DrawingTarget::Use use(list);
+    drawFrame();
 }
 
 WeldingRecord::WeldingRecord(const double camera[16], FrameMesh& mesh)

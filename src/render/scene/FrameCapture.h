@@ -80,6 +80,10 @@ public:
     // cannot record. What the sink throws comes out of here.
     bool record(const std::function<void()>& drawFrame, CornerSink& sink);
 
+    // The shapes drawFrame sends, from a pass that draws and records nothing, as a sink that
+    // chooses shapes is shown them.
+    void listShapes(const std::function<void()>& drawFrame, std::vector<FrameShape>& shapes);
+
     // The frame's mesh, welded from one recording. camera is the viewing transformation that
     // the frame loads before its model (column-major, as glGetDoublev returns it); its
     // inverse takes eye coordinates back to model space.
