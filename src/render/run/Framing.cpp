@@ -677,6 +677,10 @@ int measureInContext(HeadlessScene& scene, const RenderOptions& options,
     // Nothing to keep half-done: a stop ends it at once.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
+    // It rasterises nothing (the recording turns the rasteriser off), so the software
+    // driver's drawing threads would only be started and stopped: it is asked for none,
+    // which the measuring processes, one beside another, start and end sooner without.
+    setenv("LP_NUM_THREADS", "0", 1);
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(kCaptureSide, kCaptureSide);
     const int status = gl ? measureFrames(scene, options, frames, w, workers, side) : kChildFailed;
     side.finish(status);
@@ -694,8 +698,8 @@ bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) 
     std::vector<int> frames;
     for (size_t i = 0; i < all.size(); ++i)
         if (first[i] == i) frames.push_back(all[i]);
-    // A process's first pose has no earlier hull to leave shapes out by, and costs about as
-    // much as ten more: each process measures three at least.
+    // A process costs its start, its context and a first pose that readies the recording,
+    // together about as much as ten more poses: each process measures three at least.
     const int workers = std::max(1, std::min(options.jobs, int(frames.size()) / kPosesEachAtLeast));
 
     std::vector<std::string> sent(static_cast<size_t>(workers));
