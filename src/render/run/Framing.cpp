@@ -533,6 +533,13 @@ void ExtentRecord::gather(const std::vector<FrameShape>& list,
                           const std::vector<shapes::Placed>& placed, shapes::Reach& r) const {
     const Extent& e = extent_;
     std::vector<std::array<double, 3>> own;
+    // Only the points outside what the hulls hold so far go to their sort. (These hulls only
+    // say what to leave out, and one that missed a corner would leave out less.)
+    keepHull(r.across);
+    keepHull(r.down);
+    Octagon acrossBound, downBound;
+    acrossBound.setHull(r.across);
+    downBound.setHull(r.down);
     for (size_t s = 0; s < list.size(); ++s) {
         own.clear();
         shapes::certainPoints(list[s], own);
@@ -546,8 +553,8 @@ void ExtentRecord::gather(const std::vector<FrameShape>& list,
             r.bottom = std::max(r.bottom, -y - e.ky * z);
             r.nearest = std::min(r.nearest, z);
             r.farthest = std::max(r.farthest, z);
-            r.across.push_back({x, z});
-            r.down.push_back({y, z});
+            if (!acrossBound.inside({x, z})) r.across.push_back({x, z});
+            if (!downBound.inside({y, z})) r.down.push_back({y, z});
         }
         // The coordinates' size, which a float's rounding scales with.
         for (int i = 0; i < 3; ++i) {
@@ -648,8 +655,9 @@ int measureFrames(HeadlessScene& scene, const RenderOptions& options,
     extent.farPlane = projection[14] / (projection[10] + 1);
 
     // One recording's program and buffers for all the frames, whose corners go straight
-    // into the extent.
-    FrameCapture capture;
+    // into the extent; buffers of a quarter of the mesh capture's room, since most shapes
+    // are left out.
+    FrameCapture capture(FrameCapture::kChunkTriangles / 4);
     double camera[16];
     ExtentRecord record(extent, camera);
     // Every pose's certain points first, from passes that draw nothing: each of this
