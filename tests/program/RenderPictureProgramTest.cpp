@@ -229,7 +229,10 @@ TEST_F(RenderPicture, FitFramesAWholeSequenceWithOneCamera) {
 
 // The camera --fit finds for the flap (whose cycles repeat their poses, measured once) and
 // for the keyed walk, as the measuring of every frame's whole mesh found it; and the same
-// files whatever the jobs.
+// files whatever the jobs: each count shares the poses out to its own number of measuring
+// processes, which leave out of their recordings different shapes (those well within what
+// their earlier poses gave), and the scene, which holds the camera's place in full, is the
+// same to the bit.
 TEST_F(RenderPicture, FitCameraOfTheFlapAndTheWalkStaysPut) {
     struct Case {
         std::vector<std::string> run;
@@ -243,13 +246,17 @@ TEST_F(RenderPicture, FitCameraOfTheFlapAndTheWalkStaysPut) {
          "0.200000 3.141593 -17.645353 0.000000 0.000000 -0.865363 -2.602777\n"},
     };
     for (const Case& c : cases)
-        for (const std::string jobs : {"1", "2"}) {
-            std::vector<std::string> args = {"--quality", "low", "--size", "80x60",        "--fit",
-                                             "--jobs",    jobs,  "--pos",  jobs + "/f.pos"};
+        for (const std::string jobs : {"1", "2", "5"}) {
+            const std::string folder = c.run[0].substr(2) + jobs;
+            std::vector<std::string> args = {
+                "--quality", "low",   "--size",          "80x60",        "--fit",          "--jobs",
+                jobs,        "--pos", folder + "/f.pos", "--gltf-scene", folder + "/s.glb"};
             args.insert(args.end(), c.run.begin(), c.run.end());
             renderSilently(args);
-            const std::string pose = readFile(file(jobs + "/f-0000.pos"));
+            const std::string pose = readFile(file(folder + "/f-0000.pos"));
             EXPECT_EQ(pose.substr(0, pose.find('\n') + 1), c.camera) << c.run[1] << " " << jobs;
+            EXPECT_TRUE(sameFile(file(folder + "/s.glb"), file(c.run[0].substr(2) + "1/s.glb")))
+                << c.run[1] << " " << jobs;
         }
 }
 

@@ -17,6 +17,7 @@
 #include <FL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -27,8 +28,9 @@
 #include <vector>
 
 namespace {
-const double kMargin = 0.05; // of the picture's smaller side, inside each edge
-const int kCaptureSide = 16; // pixels of the context the triangles are captured in
+const double kMargin = 0.05;     // of the picture's smaller side, inside each edge
+const int kCaptureSide = 16;     // pixels of the context the triangles are captured in
+const int kPosesEachAtLeast = 3; // of the distinct poses, for each measuring process
 
 double radians(double degrees) {
     return degrees * (3.14159265358979323846 / 180);
@@ -311,13 +313,142 @@ double centred(const std::vector<Flat>& corners, double eyeDepth, double low, do
     return low + (high - low) / 2;
 }
 
+namespace shapes {
+const double kSmallest = 1e-6; // a curved shape smaller has no certain points
+const double kMargin = 1e-4;   // of the coordinates' size: far above a float's rounding
+
+// A shape placed in the extent's axes: c = a v + b for a point v of its own coordinates.
+struct Placed {
+    double a[3][3], b[3];
+
+    void at(const double v[3], double c[3]) const {
+        for (int i = 0; i < 3; ++i)
+            c[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2] + b[i];
+    }
+};
+
+// What points reach: the largest and smallest values as Extent keeps them, the corners of
+// their hulls, and the size of the coordinates.
+struct Reach {
+    double right = -HUGE_VAL, left = -HUGE_VAL, top = -HUGE_VAL, bottom = -HUGE_VAL;
+    double nearest = HUGE_VAL, farthest = -HUGE_VAL, size = 1;
+    std::vector<Flat> across, down;
+};
+
+// The largest w · v over the points v of the shape, in its own coordinates: a ball, the
+// hull of a cylinder's two end circles, or the corners of a box or a triangle.
+double reach(const FrameShape& shape, const double w[3]) {
+    const double* z = shape.size;
+    switch (shape.kind) {
+    case FrameShape::Sphere:
+        return std::fabs(z[0]) * std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    case FrameShape::Cylinder: {
+        const double across = std::sqrt(w[0] * w[0] + w[1] * w[1]);
+        return std::max(std::fabs(z[1]) * across, w[2] * z[0] + std::fabs(z[2]) * across);
+    }
+    case FrameShape::Box:
+        return std::max(0.0, w[0] * z[0]) + std::max(0.0, w[1] * z[1]) + std::max(0.0, w[2] * z[2]);
+    case FrameShape::Triangle:
+        return std::max({w[0] * z[0] + w[1] * z[1] + w[2] * z[2],
+                         w[0] * z[3] + w[1] * z[4] + w[2] * z[5],
+                         w[0] * z[6] + w[1] * z[7] + w[2] * z[8]});
+    }
+    return HUGE_VAL;
+}
+
+// The largest value over the shape of f(c) = f · c, with c in the extent's axes.
+double reach(const FrameShape& shape, const Placed& placed, const double f[3]) {
+    double w[3];
+    for (int j = 0; j < 3; ++j)
+        w[j] = f[0] * placed.a[0][j] + f[1] * placed.a[1][j] + f[2] * placed.a[2][j];
+    return f[0] * placed.b[0] + f[1] * placed.b[1] + f[2] * placed.b[2] + reach(shape, w);
+}
+
+// Points that lie within the hull of what the shape's recording gives for certain. GLU's
+// spheres and discs are polygons of 8 sides or more (and as many stacks or loops), whose
+// hulls hold the ball or the disc of 0.9 of their radius: for a sphere not too small to
+// send triangles that cover something, points on the ball of 0.85 of its radius; for a
+// cylinder, points on the circle of 0.85 of the radius of each end closed by a disc, and a
+// cone's tip (where its side's triangles cover something); a box's corners (its triangles
+// are a unit cube's, scaled by the matrix, and never cover nothing) and a triangle's that
+// covers something.
+void certainPoints(const FrameShape& shape, std::vector<std::array<double, 3>>& points) {
+    const double kInside = 0.85, kDiagonal = 0.70710678118654752;
+    const double* z = shape.size;
+    auto circle = [&](double r, double at) {
+        const double c = kInside * r, d = kDiagonal * c;
+        for (const std::array<double, 2> p : {std::array<double, 2>{c, 0},
+                                              {-c, 0},
+                                              {0, c},
+                                              {0, -c},
+                                              {d, d},
+                                              {d, -d},
+                                              {-d, d},
+                                              {-d, -d}})
+            points.push_back({p[0], p[1], at});
+    };
+    switch (shape.kind) {
+    case FrameShape::Sphere: {
+        const double r = std::fabs(z[0]);
+        if (r < kSmallest) break;
+        circle(r, 0);
+        const double c = kInside * r, d = c / std::sqrt(3.0);
+        points.push_back({0, 0, c});
+        points.push_back({0, 0, -c});
+        for (int k = 0; k < 8; ++k)
+            points.push_back({k & 1 ? d : -d, k & 2 ? d : -d, k & 4 ? d : -d});
+        break;
+    }
+    case FrameShape::Cylinder: {
+        const double h = z[0], r1 = z[1], r2 = z[2];
+        if (r1 >= kSmallest) circle(r1, 0);
+        if (r2 >= kSmallest) circle(r2, h);
+        // A tip's triangles cover something unless the cone is some 10^5 times taller
+        // than wide.
+        if (r1 == 0 && std::fabs(r2) >= kSmallest && std::fabs(h) <= 1e4 * std::fabs(r2))
+            points.push_back({0, 0, 0});
+        if (r2 == 0 && std::fabs(r1) >= kSmallest && std::fabs(h) <= 1e4 * std::fabs(r1))
+            points.push_back({0, 0, h});
+        break;
+    }
+    case FrameShape::Box:
+        for (int k = 0; k < 8; ++k)
+            points.push_back({k & 1 ? z[0] : 0, k & 2 ? z[1] : 0, k & 4 ? z[2] : 0});
+        break;
+    case FrameShape::Triangle: {
+        RecordedCorner corners[3] = {};
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i)
+                corners[k].objectPosition[i] = float(z[3 * k + i]); // as glVertex3d has it
+        if (!coversNothing(corners))
+            for (int k = 0; k < 3; ++k)
+                points.push_back({z[3 * k], z[3 * k + 1], z[3 * k + 2]});
+        break;
+    }
+    }
+}
+} // namespace shapes
+
 // Takes a frame's recorded corners straight into an extent, with no mesh built: the
 // corners of the triangles that cover something, in model space, which are the mesh's
 // vertices, each as many times as it was sent (which changes no largest or smallest value
 // and no hull).
+//
+// A shape all of whose points lie well within what the frames give anyway adds nothing, and
+// is left out of the recording: each shape's box, in the extent's axes, is held against the
+// hulls and the largest and smallest values of the points that are recorded for certain
+// (the earlier frames' corners, and points that lie within each shape's own corners: a
+// sphere's centre, a cylinder's ends, a box's and a triangle's corners). A shape left out is
+// well inside them, so what they reach out to is always another shape's, which is recorded;
+// so the hulls and the values come out to the bit as from every shape.
 class ExtentRecord : public CornerSink {
 public:
     ExtentRecord(Extent& extent, const double camera[16]) : extent_(extent), camera_(camera) {}
+    bool choosesShapes() const override { return true; }
+    void leaveOut(const std::vector<FrameShape>& shapes, std::vector<char>& skip) override;
+    // Takes the certain points of a pose's shapes, whichever process records it, as what
+    // the whole sequence gives for certain (camera: as the recording fills it).
+    void learn(const std::vector<FrameShape>& shapes);
     // Before each frame.
     void next() { again_ = false; }
     void start() override {
@@ -357,6 +488,11 @@ private:
         return false;
     }
 
+    bool place(const std::vector<FrameShape>& list, std::vector<shapes::Placed>& placed) const;
+    void gather(const std::vector<FrameShape>& list, const std::vector<shapes::Placed>& placed,
+                shapes::Reach& reach) const;
+
+    shapes::Reach known_;   // the certain points of the poses learnt
     float last_[3][3] = {}; // the eye positions of the triangle added last
     bool hasLast_ = false;
     Extent& extent_;
@@ -365,6 +501,137 @@ private:
     const double* camera_;
     std::unique_ptr<EyeToModel> toModel_;
 };
+
+bool ExtentRecord::place(const std::vector<FrameShape>& list,
+                         std::vector<shapes::Placed>& placed) const {
+    const EyeToModel toModel(camera_);
+    const Extent& e = extent_;
+    placed.resize(list.size());
+    double toAxes[3][3]; // axes times the way back
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            toAxes[i][j] = e.axes[i][0] * toModel.inverse[0][j] +
+                           e.axes[i][1] * toModel.inverse[1][j] +
+                           e.axes[i][2] * toModel.inverse[2][j];
+    for (size_t s = 0; s < list.size(); ++s) {
+        const float* m = list[s].modelview;
+        if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return false; // not a plain move
+        shapes::Placed& p = placed[s];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                p.a[i][j] = toAxes[i][0] * m[4 * j] + toAxes[i][1] * m[4 * j + 1] +
+                            toAxes[i][2] * m[4 * j + 2];
+            p.b[i] = 0;
+            for (int k = 0; k < 3; ++k)
+                p.b[i] += toAxes[i][k] * (double(m[12 + k]) - toModel.t[k]);
+        }
+    }
+    return true;
+}
+
+void ExtentRecord::gather(const std::vector<FrameShape>& list,
+                          const std::vector<shapes::Placed>& placed, shapes::Reach& r) const {
+    const Extent& e = extent_;
+    std::vector<std::array<double, 3>> own;
+    // Only the points outside what the hulls hold so far go to their sort. (These hulls only
+    // say what to leave out, and one that missed a corner would leave out less.)
+    keepHull(r.across);
+    keepHull(r.down);
+    Octagon acrossBound, downBound;
+    acrossBound.setHull(r.across);
+    downBound.setHull(r.down);
+    for (size_t s = 0; s < list.size(); ++s) {
+        own.clear();
+        shapes::certainPoints(list[s], own);
+        for (const std::array<double, 3>& v : own) {
+            double c[3];
+            placed[s].at(v.data(), c);
+            const double x = c[0], y = c[1], z = c[2];
+            r.right = std::max(r.right, x - e.kx * z);
+            r.left = std::max(r.left, -x - e.kx * z);
+            r.top = std::max(r.top, y - e.ky * z);
+            r.bottom = std::max(r.bottom, -y - e.ky * z);
+            r.nearest = std::min(r.nearest, z);
+            r.farthest = std::max(r.farthest, z);
+            if (!acrossBound.inside({x, z})) r.across.push_back({x, z});
+            if (!downBound.inside({y, z})) r.down.push_back({y, z});
+        }
+        // The coordinates' size, which a float's rounding scales with.
+        for (int i = 0; i < 3; ++i) {
+            double f[3] = {0, 0, 0};
+            f[i] = 1;
+            r.size = std::max(r.size, shapes::reach(list[s], placed[s], f));
+            f[i] = -1;
+            r.size = std::max(r.size, shapes::reach(list[s], placed[s], f));
+        }
+    }
+    keepHull(r.across);
+    keepHull(r.down);
+}
+
+void ExtentRecord::learn(const std::vector<FrameShape>& list) {
+    std::vector<shapes::Placed> placed;
+    if (place(list, placed)) gather(list, placed, known_);
+}
+
+void ExtentRecord::leaveOut(const std::vector<FrameShape>& list, std::vector<char>& skip) {
+    const Extent& e = extent_;
+    std::vector<shapes::Placed> placed;
+    if (!place(list, placed)) return;
+    // What the certain points reach, with the earlier frames' and the other poses' certain
+    // points.
+    shapes::Reach r = known_;
+    r.right = std::max(r.right, e.right);
+    r.left = std::max(r.left, e.left);
+    r.top = std::max(r.top, e.top);
+    r.bottom = std::max(r.bottom, e.bottom);
+    r.nearest = std::min(r.nearest, e.nearest);
+    r.farthest = std::max(r.farthest, e.farthest);
+    r.across.insert(r.across.end(), e.across.begin(), e.across.end());
+    r.down.insert(r.down.end(), e.down.begin(), e.down.end());
+    gather(list, placed, r);
+    double size = r.size;
+    for (const std::vector<Flat>* flats : {&r.across, &r.down})
+        for (const Flat& f : *flats)
+            size = std::max({size, std::fabs(f.side), std::fabs(f.depth)});
+    const double m = shapes::kMargin * size;
+    const double right = r.right, left = r.left, top = r.top, bottom = r.bottom;
+    const double nearest = r.nearest, farthest = r.farthest;
+    const std::vector<Flat>& across = r.across;
+    const std::vector<Flat>& down = r.down;
+
+    // Each test: f · c + g < 0 for every point c of a shape left out.
+    struct Test {
+        double f[3], g;
+    };
+    std::vector<Test> tests = {
+        {{1, 0, -e.kx}, -right + m * (1 + e.kx)},
+        {{-1, 0, -e.kx}, -left + m * (1 + e.kx)},
+        {{0, 1, -e.ky}, -top + m * (1 + e.ky)},
+        {{0, -1, -e.ky}, -bottom + m * (1 + e.ky)},
+        {{0, 0, -1}, nearest + m},
+        {{0, 0, 1}, -farthest + m},
+    };
+    // Within a hull, farther than m from each edge: turnOf(a, b, q) > m |b - a|.
+    for (int plane = 0; plane < 2; ++plane) {
+        const std::vector<Flat>& hull = plane == 0 ? across : down;
+        if (hull.size() < 3) return; // no inside
+        for (size_t i = 0; i < hull.size(); ++i) {
+            const Flat& a = hull[i];
+            const Flat& b = hull[(i + 1) % hull.size()];
+            const double ds = b.side - a.side, dd = b.depth - a.depth;
+            Test t = {{0, 0, -ds}, ds * a.depth - dd * a.side + m * std::hypot(ds, dd)};
+            t.f[plane] = dd;
+            tests.push_back(t);
+        }
+    }
+    for (size_t s = 0; s < list.size(); ++s) {
+        bool within = true;
+        for (size_t t = 0; t < tests.size() && within; ++t)
+            within = shapes::reach(list[s], placed[s], tests[t].f) + tests[t].g < 0;
+        skip[s] = within;
+    }
+}
 
 // In a child, in its context: measures frames[w], frames[w + workers], ... and sends the
 // extent's line on its results.
@@ -388,10 +655,19 @@ int measureFrames(HeadlessScene& scene, const RenderOptions& options,
     extent.farPlane = projection[14] / (projection[10] + 1);
 
     // One recording's program and buffers for all the frames, whose corners go straight
-    // into the extent.
-    FrameCapture capture;
+    // into the extent; buffers of a quarter of the mesh capture's room, since most shapes
+    // are left out.
+    FrameCapture capture(FrameCapture::kChunkTriangles / 4);
     double camera[16];
     ExtentRecord record(extent, camera);
+    // Every pose's certain points first, from passes that draw nothing: each of this
+    // process's poses leaves out what lies well within the whole sequence's.
+    std::vector<FrameShape> shapes;
+    for (const int frame : frames) {
+        poseFrame(scene, options, frame);
+        scene.listShapes(kCaptureSide, kCaptureSide, capture, shapes, camera);
+        record.learn(shapes);
+    }
     for (size_t i = w; i < frames.size(); i += workers) {
         poseFrame(scene, options, frames[i]); // recorded through a camera of its own
         record.next();
@@ -409,6 +685,10 @@ int measureInContext(HeadlessScene& scene, const RenderOptions& options,
     // Nothing to keep half-done: a stop ends it at once.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
+    // It rasterises nothing (the recording turns the rasteriser off), so the software
+    // driver's drawing threads would only be started and stopped: it is asked for none,
+    // which the measuring processes, one beside another, start and end sooner without.
+    setenv("LP_NUM_THREADS", "0", 1);
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(kCaptureSide, kCaptureSide);
     const int status = gl ? measureFrames(scene, options, frames, w, workers, side) : kChildFailed;
     side.finish(status);
@@ -426,7 +706,9 @@ bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) 
     std::vector<int> frames;
     for (size_t i = 0; i < all.size(); ++i)
         if (first[i] == i) frames.push_back(all[i]);
-    const int workers = std::max(1, std::min(options.jobs, int(frames.size())));
+    // A process costs its start, its context and a first pose that readies the recording,
+    // together about as much as ten more poses: each process measures three at least.
+    const int workers = std::max(1, std::min(options.jobs, int(frames.size()) / kPosesEachAtLeast));
 
     std::vector<std::string> sent(static_cast<size_t>(workers));
     bool reported = false;

@@ -124,10 +124,13 @@ private:
 class ChunkedRecording : public DrawingTarget {
 public:
     // The buffers have room for `room` triangles each; the queries are two of them.
+    // shapes: null, or what a pass that drew nothing found the frame to send, with `skip`
+    // marking the ones to leave out.
     ChunkedRecording(size_t room, const GLuint buffers[2], const GLuint queries[2],
-                     CornerSink& sink)
-        : next_(DrawingTarget::current()), room_(room),
-          builder_(sink), buffers_{buffers[0], buffers[1]}, queries_{queries[0], queries[1]} {}
+                     CornerSink& sink, const std::vector<FrameShape>* shapes,
+                     const std::vector<char>& skip)
+        : next_(DrawingTarget::current()), room_(room), builder_(sink), shapes_(shapes),
+          skip_(skip), buffers_{buffers[0], buffers[1]}, queries_{queries[0], queries[1]} {}
     ~ChunkedRecording() {
         if (building_.joinable()) building_.join(); // an exception is on its way out
         unmap();
@@ -149,6 +152,9 @@ public:
     }
     size_t largestChunk() const { return largestChunk_; }
     bool readable() const { return readable_; }
+    // The frame sent other shapes than the pass that listed them found: what was left out
+    // may have been needed.
+    bool diverged() const { return diverged_ || (shapes_ && shape_ != shapes_->size()); }
 
     void push(const char* part) override { next_.push(part); }
     void pop() override { next_.pop(); }
@@ -159,18 +165,24 @@ public:
     }
     void scale(double x, double y, double z) override { next_.scale(x, y, z); }
     void sphere(double r) override {
+        if (leftOut(FrameShape::Sphere, &r, 1)) return;
         next_.sphere(r);
         sent(quadric_);
     }
     void box(double x, double y, double z) override {
+        const double size[3] = {x, y, z};
+        if (leftOut(FrameShape::Box, size, 3)) return;
         next_.box(x, y, z);
         sent(12);
     }
     void cylinder(double h, double r1, double r2) override {
+        const double size[3] = {h, r1, r2};
+        if (leftOut(FrameShape::Cylinder, size, 3)) return;
         next_.cylinder(h, r1, r2);
         sent(quadric_ * (1 + (r1 > 0) + (r2 > 0))); // the side and the closed ends
     }
     void triangle(const double corners[9]) override {
+        if (leftOut(FrameShape::Triangle, corners, 9)) return;
         next_.triangle(corners);
         sent(1);
     }
@@ -178,6 +190,18 @@ public:
     static constexpr size_t kTriangleBytes = 3 * sizeof(RecordedCorner);
 
 private:
+    // Whether the next shape, which must be the listed one, is to be left out.
+    bool leftOut(FrameShape::Kind kind, const double* size, int values) {
+        if (!shapes_ || diverged_) return false;
+        if (shape_ >= shapes_->size()) return !(diverged_ = true);
+        const FrameShape& listed = (*shapes_)[shape_];
+        float modelview[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        diverged_ = listed.kind != kind ||
+                    std::memcmp(listed.size, size, values * sizeof(double)) != 0 ||
+                    std::memcmp(listed.modelview, modelview, sizeof modelview) != 0;
+        return !diverged_ && skip_[shape_++];
+    }
     void sent(size_t most) {
         pending_ += most;
         if (filled_ + pending_ + largest_ <= room_) return;
@@ -253,6 +277,10 @@ private:
     DrawingTarget& next_; // where the steps and shapes go on to: the screen
     const size_t room_;   // triangles each buffer holds
     CornerSink& builder_;
+    const std::vector<FrameShape>* shapes_;
+    const std::vector<char>& skip_;
+    size_t shape_ = 0; // of the listed shapes, the next one
+    bool diverged_ = false;
     const size_t quadric_ = 2 * size_t(divisions()) * size_t(divisions()); // one GLU surface
     const size_t largest_ = 3 * quadric_; // the largest shape: a cylinder with both ends
     const GLuint buffers_[2];
@@ -265,6 +293,45 @@ private:
     size_t pending_ = 0; // the most the shapes since the chunk began can have sent
     size_t largestChunk_ = 0;
     bool overflowed_ = false, readable_ = true;
+};
+
+// A pass that draws nothing and lists the shapes the frame sends, each with the modelview
+// matrix it would be drawn under; the steps go on to the screen as they would.
+class ShapeList : public DrawingTarget {
+public:
+    explicit ShapeList(std::vector<FrameShape>& shapes)
+        : next_(DrawingTarget::current()), shapes_(shapes) {}
+
+    void push(const char* part) override { next_.push(part); }
+    void pop() override { next_.pop(); }
+    void part(const char* name) override { next_.part(name); }
+    void translate(double x, double y, double z) override { next_.translate(x, y, z); }
+    void rotate(double degrees, double x, double y, double z) override {
+        next_.rotate(degrees, x, y, z);
+    }
+    void scale(double x, double y, double z) override { next_.scale(x, y, z); }
+    void sphere(double r) override { add(FrameShape::Sphere, &r, 1); }
+    void box(double x, double y, double z) override {
+        const double size[3] = {x, y, z};
+        add(FrameShape::Box, size, 3);
+    }
+    void cylinder(double h, double r1, double r2) override {
+        const double size[3] = {h, r1, r2};
+        add(FrameShape::Cylinder, size, 3);
+    }
+    void triangle(const double corners[9]) override { add(FrameShape::Triangle, corners, 9); }
+
+private:
+    void add(FrameShape::Kind kind, const double* size, int values) {
+        FrameShape shape = {};
+        shape.kind = kind;
+        std::copy(size, size + values, shape.size);
+        glGetFloatv(GL_MODELVIEW_MATRIX, shape.modelview);
+        shapes_.push_back(shape);
+    }
+
+    DrawingTarget& next_;
+    std::vector<FrameShape>& shapes_;
 };
 
 } // namespace
@@ -314,10 +381,20 @@ bool FrameCapture::record(const std::function<void()>& drawFrame, CornerSink& si
 
     // Only a frame with a chunk larger than half the room is drawn again, with room for it.
     // The larger room is the capture's from then on: the frames that follow are like it.
-    for (int pass = 0; pass < 2; ++pass) {
+    // A frame that sends other shapes than its listing found is drawn again whole.
+    bool choose = sink.choosesShapes();
+    for (int overflows = 0;;) {
         reserve(std::max(chunk_, room_));
         sink.start();
-        ChunkedRecording recording(room_, buffers_, queries_, sink);
+        std::vector<FrameShape> shapes;
+        std::vector<char> skip;
+        if (choose) {
+            listShapes(drawFrame, shapes);
+            skip.assign(shapes.size(), 0);
+            sink.leaveOut(shapes, skip);
+        }
+        ChunkedRecording recording(room_, buffers_, queries_, sink, choose ? &shapes : nullptr,
+                                   skip);
         const bool fitted = recording.record(drawFrame);
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR) {
@@ -326,13 +403,26 @@ bool FrameCapture::record(const std::function<void()>& drawFrame, CornerSink& si
             return report(what);
         }
         if (!recording.readable()) return report("the recorded triangles cannot be read");
+        if (choose && recording.diverged()) {
+            choose = false;
+            continue;
+        }
         if (fitted) return true;
-        if (pass == 0)
+        if (overflows++ == 0)
             chunk_ = 2 * recording.largestChunk();
         else
             return report("the frame sent different triangles the second time");
     }
-    return false;
+}
+
+void FrameCapture::listShapes(const std::function<void()>& drawFrame,
+                              std::vector<FrameShape>& shapes) {
+    StateGuard guard;
+    glEnable(GL_RASTERIZER_DISCARD);
+    shapes.clear();
+    ShapeList list(shapes);
+    DrawingTarget::Use use(list);
+    drawFrame();
 }
 
 WeldingRecord::WeldingRecord(const double camera[16], FrameMesh& mesh)

@@ -6,9 +6,19 @@
 #include <functional>
 
 #include <memory>
+#include <vector>
 
 class Welder;
 struct RecordedCorner;
+
+// A shape the frame sends, as the recording meets it: its kind, its dimensions in its own
+// coordinates (as DrawingTarget takes them) and the modelview matrix it is drawn under
+// (column-major, OpenGL's own floats).
+struct FrameShape {
+    enum Kind { Sphere, Box, Cylinder, Triangle } kind;
+    double size[9]; // r; x, y, z; h, r1, r2; the triangle's corners
+    float modelview[16];
+};
 
 // Where a recording's triangles go, chunk by chunk, while the frame goes on being drawn:
 // add() runs on a thread of the recording's own, one chunk at a time, in drawing order.
@@ -20,6 +30,11 @@ public:
     virtual void start() = 0;
     // Three corners per triangle, valid during the call.
     virtual void add(const RecordedCorner* corners, size_t triangles) = 0;
+    // A sink that needs only some of the frame's shapes says so here: after start(), with
+    // every shape the frame sends, in order (found by a pass that draws nothing), it marks
+    // the ones to leave out of the recording (their triangles never reach add()).
+    virtual bool choosesShapes() const { return false; }
+    virtual void leaveOut(const std::vector<FrameShape>&, std::vector<char>&) {}
 };
 
 // A sink that welds the recorded triangles into a mesh. camera: as FrameCapture::weld takes
@@ -64,6 +79,10 @@ public:
     // shapes), once again with room for it. False, with one line on stderr, if the context
     // cannot record. What the sink throws comes out of here.
     bool record(const std::function<void()>& drawFrame, CornerSink& sink);
+
+    // The shapes drawFrame sends, from a pass that draws and records nothing, as a sink that
+    // chooses shapes is shown them.
+    void listShapes(const std::function<void()>& drawFrame, std::vector<FrameShape>& shapes);
 
     // The frame's mesh, welded from one recording. camera is the viewing transformation that
     // the frame loads before its model (column-major, as glGetDoublev returns it); its

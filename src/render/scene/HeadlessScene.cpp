@@ -190,6 +190,23 @@ bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
 
 bool HeadlessScene::recordTriangles(int width, int height, FrameCapture& capture, CornerSink& sink,
                                     double camera[16]) {
+    bool recorded = false;
+    throughStartCamera(width, height, camera, [&](const std::function<void()>& drawFrame) {
+        recorded = capture.record(drawFrame, sink);
+    });
+    return recorded;
+}
+
+void HeadlessScene::listShapes(int width, int height, FrameCapture& capture,
+                               std::vector<FrameShape>& shapes, double camera[16]) {
+    throughStartCamera(width, height, camera, [&](const std::function<void()>& drawFrame) {
+        capture.listShapes(drawFrame, shapes);
+    });
+}
+
+void HeadlessScene::throughStartCamera(
+    int width, int height, double camera[16],
+    const std::function<void(const std::function<void()>&)>& use) {
     // The mesh is the creature's, in its own frame, which no camera changes; so it is
     // recorded through the start-up camera, and a far one (a huge dolly, the look-at point
     // far off) cannot round corners together on their way into the view and back.
@@ -199,7 +216,6 @@ bool HeadlessScene::recordTriangles(int width, int height, FrameCapture& capture
     // The frame set-up leaves the viewing transformation alone on the modelview matrix.
     prepareFrame(view, width, height, false);
     glGetDoublev(GL_MODELVIEW_MATRIX, camera);
-    const bool recorded = capture.record([&] { view_->drawFrame(width, height, false); }, sink);
+    use([&] { view_->drawFrame(width, height, false); });
     view = posed;
-    return recorded;
 }

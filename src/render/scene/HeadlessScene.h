@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CornerSink;
+struct FrameShape;
 class CreatureView;
 class FrameCapture;
 class MultisampledFramebuffer;
@@ -102,10 +104,18 @@ public:
     // sink starts.
     bool recordTriangles(int width, int height, FrameCapture& capture, CornerSink& sink,
                          double camera[16]);
+    // The shapes the frame sends, through the same camera, with nothing recorded.
+    void listShapes(int width, int height, FrameCapture& capture, std::vector<FrameShape>& shapes,
+                    double camera[16]);
 
     CreatureView& view() { return *view_; }
 
 private:
+    // Runs `use` with the frame drawn through the start-up camera, whose viewing
+    // transformation it puts in `camera`; the camera is the pose's again afterwards.
+    void throughStartCamera(int width, int height, double camera[16],
+                            const std::function<void(const std::function<void()>&)>& use);
+
     ControlSpec controls_[control::Count]; // the label boxes show these names in place
     std::unique_ptr<CreatureView> view_;
     std::vector<double> start_;
