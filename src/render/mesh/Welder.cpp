@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
@@ -33,6 +34,15 @@ void EyeToModel::position(const float eye[3], float out[3]) const {
         out[i] = float(inverse[i][0] * d[0] + inverse[i][1] * d[1] + inverse[i][2] * d[2]);
 }
 
+bool EyeToModel::normalUsable(const float eye[3]) const {
+    double n[3];
+    for (int i = 0; i < 3; ++i)
+        n[i] = normal[i][0] * eye[0] + normal[i][1] * eye[1] + normal[i][2] * eye[2];
+    // What normal3's test of the length says of its square: sqrt keeps 0, infinity and NaN.
+    const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    return squared > 0 && std::isfinite(squared);
+}
+
 bool EyeToModel::normal3(const float eye[3], float out[3]) const {
     double n[3];
     for (int i = 0; i < 3; ++i)
@@ -59,6 +69,9 @@ bool coversNothing(const RecordedCorner* v) {
 }
 
 namespace {
+static_assert(offsetof(RecordedCorner, objectPosition) == 9 * sizeof(float),
+              "the bits that make a vertex come first");
+
 // A hash set of indices into arrays the mesh itself keeps, with open addressing: eight bytes
 // a slot (the index and 32 bits of its hash, which spare most comparisons and every look at
 // the arrays when the set grows) and no key of its own, where a map of keys would hold every
@@ -129,14 +142,18 @@ struct VertexKey {
     float values[6];
 };
 
+uint64_t hashOf(const uint32_t* bits, size_t count) {
+    uint64_t h = 0;
+    for (size_t i = 0; i < count; ++i)
+        h = mix(h, bits[i]);
+    return finish(h);
+}
+
 uint64_t hashOf(const float* position, const float* normal) {
     uint32_t bits[6];
     std::memcpy(bits, position, 3 * sizeof(float));
     std::memcpy(bits + 3, normal, 3 * sizeof(float));
-    uint64_t h = 0;
-    for (uint32_t b : bits)
-        h = mix(h, b);
-    return finish(h);
+    return hashOf(bits, 6);
 }
 
 // A triangle turned so that its least index comes first: the same corners in the same
@@ -164,28 +181,20 @@ public:
         mesh_ = FrameMesh();
     }
 
-    // Adds the recorded triangles in the order they were drawn, in two steps: first each
-    // corner is taken back to model space and hashed, which needs nothing of the mesh and
-    // is shared out among threads; then each is looked up in its piece, in order.
+    // Adds the recorded triangles in the order they were drawn, in four steps. Most corners
+    // were sent a few triangles before, by the same strip or the one before it, with the same
+    // bits: so first each corner's recorded bits are hashed, straight from the recording
+    // (which needs nothing of the mesh, and is shared out among threads); then each is linked
+    // to the latest earlier corner with the same bits, in order; only the corners left are
+    // taken back to model space (among threads again) and looked up in their piece, in order.
     void add(const RecordedCorner* v, size_t triangles) {
         zero_.resize(triangles);
-        corners_.resize(3 * triangles);
-        const size_t parts = std::clamp<size_t>(triangles / 4096, 1, threads_);
-        std::vector<std::thread> helpers;
-        size_t done = 0;
-        for (size_t i = 1; i < parts; ++i) {
-            const size_t from = triangles * (i - 1) / parts, to = triangles * i / parts;
-            try {
-                helpers.emplace_back([=] { prepare(v, from, to); });
-            } catch (const std::system_error&) {
-                break; // no more threads to be had: the rest here
-            }
-            done = to;
-        }
-        prepare(v, done, triangles);
-        for (std::thread& helper : helpers)
-            helper.join();
-        commit(v, triangles);
+        eyeHash_.resize(3 * triangles);
+        inParallel(triangles, [this, v](size_t from, size_t to) { hashRecorded(v, from, to); });
+        link(v, triangles);
+        keys_.resize(unlinked_.size());
+        inParallel(unlinked_.size(), [this, v](size_t from, size_t to) { toModel(v, from, to); });
+        commit(triangles);
     }
 
     // Drops every triangle that repeats an earlier one of its piece. The corners of a
@@ -202,58 +211,99 @@ private:
         uint64_t hash;
     };
 
-    void prepare(const RecordedCorner* vertices, size_t from, size_t to) {
+    // work(from, to) over [0, count), shared out among threads.
+    template <typename Work> void inParallel(size_t count, Work work) {
+        const size_t parts = std::clamp<size_t>(count / 4096, 1, threads_);
+        std::vector<std::thread> helpers;
+        size_t done = 0;
+        for (size_t i = 1; i < parts; ++i) {
+            const size_t from = count * (i - 1) / parts, to = count * i / parts;
+            try {
+                helpers.emplace_back([=] { work(from, to); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the rest here
+            }
+            done = to;
+        }
+        work(done, count);
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+
+    // Per corner, a hash of the bits it was recorded with that make its vertex (the eye
+    // position, the eye normal, the colour that picks its piece), odd; 0 for a corner that
+    // is linked to none and none to it: one of a triangle that covers nothing, or one
+    // without a usable normal, whose vertex takes the normal of its own triangle.
+    void hashRecorded(const RecordedCorner* vertices, size_t from, size_t to) {
         for (size_t t = from; t < to; ++t) {
             const RecordedCorner* v = vertices + 3 * t;
             zero_[t] = coversNothing(v);
-            if (zero_[t]) continue;
-            Corner* c = &corners_[3 * t];
-            for (int k = 0; k < 3; ++k)
-                camera_.position(v[k].eyePosition, c[k].key.values);
-            for (int k = 0; k < 3; ++k)
-                if (!camera_.normal3(v[k].eyeNormal, c[k].key.values + 3)) {
-                    const VertexKey corners[3] = {c[0].key, c[1].key, c[2].key};
-                    faceNormal(corners, c[k].key);
-                }
-            for (int k = 0; k < 3; ++k)
-                c[k].hash = hashOf(c[k].key.values, c[k].key.values + 3);
+            for (size_t k = 0; k < 3; ++k) {
+                uint32_t& hash = eyeHash_[3 * t + k];
+                hash = 0;
+                if (zero_[t] || !camera_.normalUsable(v[k].eyeNormal)) continue;
+                uint32_t bits[kLinkedFloats];
+                std::memcpy(bits, &v[k], sizeof bits);
+                hash = uint32_t(hashOf(bits, kLinkedFloats) >> 32) | 1;
+            }
         }
     }
 
-    // The corners in the order they were sent, in three passes. Most corners were sent a
-    // few triangles before, by the same strip or the one before it: the first pass links
-    // each to the latest earlier corner of the same piece with the same bits, found in a
-    // small table that stays in the cache. Only the corners left, the first of their bits
-    // here, are looked up in their piece's set in the second pass, each one's slot asked of
-    // memory some lookups ahead (the set of a large piece is far larger than the cache,
-    // and a lookup that waits for memory costs as much as all the rest). The third pass
-    // gives every corner the vertex of its link.
-    void commit(const RecordedCorner* v, size_t count) {
+    // In order: links each corner to the latest earlier corner with the same recorded bits,
+    // found in a small table that stays in the cache, and lists the corners left, the first
+    // of their bits here. A corner linked has the vertex of the corner it links to, whose
+    // bits in model space are its own.
+    void link(const RecordedCorner* v, size_t count) {
         piece_.resize(count);
         link_.resize(3 * count);
-        vertex_.resize(3 * count);
         unlinked_.clear();
         std::fill(window_.begin(), window_.end(), kNoCorner);
         for (size_t t = 0; t < count; ++t) {
             if (zero_[t]) continue;
             piece_[t] = uint32_t(pieceFor(v[3 * t].diffuse));
             for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
-                uint32_t& latest = window_[(corners_[c].hash >> 32) % kWindow];
-                const bool same =
-                    latest != kNoCorner && piece_[latest / 3] == piece_[t] &&
-                    std::memcmp(&corners_[latest].key, &corners_[c].key, sizeof(VertexKey)) == 0;
-                link_[c] = !same ? kNoCorner : link_[latest] == kNoCorner ? latest : link_[latest];
-                if (!same) unlinked_.push_back(uint32_t(c));
-                latest = uint32_t(c);
+                const uint32_t hash = eyeHash_[c];
+                link_[c] = kNoCorner;
+                if (hash != 0) {
+                    uint32_t& latest = window_[(hash >> 1) % kWindow];
+                    if (latest != kNoCorner && eyeHash_[latest] == hash &&
+                        std::memcmp(&v[latest], &v[c], kLinkedFloats * sizeof(float)) == 0)
+                        link_[c] = link_[latest] == kNoCorner ? latest : link_[latest];
+                    latest = uint32_t(c);
+                }
+                if (link_[c] == kNoCorner) unlinked_.push_back(uint32_t(c));
             }
         }
-        for (size_t u = 0; u < unlinked_.size(); ++u) {
-            if (u + kAhead < unlinked_.size()) {
-                const uint32_t later = unlinked_[u + kAhead];
-                vertices_[piece_[later / 3]].prefetch(corners_[later].hash);
+    }
+
+    // The unlinked corners [from, to) back in model space, with their hashes.
+    void toModel(const RecordedCorner* vertices, size_t from, size_t to) {
+        for (size_t u = from; u < to; ++u) {
+            const size_t c = unlinked_[u];
+            const RecordedCorner& corner = vertices[c];
+            Corner& key = keys_[u];
+            camera_.position(corner.eyePosition, key.key.values);
+            if (!camera_.normal3(corner.eyeNormal, key.key.values + 3)) {
+                VertexKey corners[3];
+                for (size_t k = 0; k < 3; ++k)
+                    camera_.position(vertices[c / 3 * 3 + k].eyePosition, corners[k].values);
+                faceNormal(corners, key.key);
             }
+            key.hash = hashOf(key.key.values, key.key.values + 3);
+        }
+    }
+
+    // The unlinked corners are looked up in their piece's set, in order, each one's slot
+    // asked of memory some lookups ahead (the set of a large piece is far larger than the
+    // cache, and a lookup that waits for memory costs as much as all the rest); then every
+    // corner is given the vertex of its link.
+    void commit(size_t count) {
+        vertex_.resize(3 * count);
+        for (size_t u = 0; u < unlinked_.size(); ++u) {
+            if (u + kAhead < unlinked_.size())
+                vertices_[piece_[unlinked_[u + kAhead] / 3]].prefetch(keys_[u + kAhead].hash);
             const uint32_t c = unlinked_[u];
-            vertex_[c] = indexOf(piece_[c / 3], corners_[c]);
+            vertex_[c] = indexOf(piece_[c / 3], keys_[u]);
         }
         for (size_t t = 0; t < count; ++t) {
             if (zero_[t]) {
@@ -356,14 +406,16 @@ private:
     const size_t threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     // What add() works with, per triangle or corner of the triangles it is given.
     static constexpr uint32_t kNoCorner = 0xffffffffu;
-    static constexpr size_t kWindow = 4096; // buckets of the latest corners
-    static constexpr size_t kAhead = 16;    // lookups between a slot's prefetch and its use
-    std::vector<char> zero_;                // per triangle: no area
-    std::vector<uint32_t> piece_;           // per triangle: its piece
-    std::vector<Corner> corners_;           // per corner: its vertex in model space
-    std::vector<uint32_t> link_;            // per corner: the first corner here of its bits
-    std::vector<uint32_t> vertex_;          // per corner left unlinked: its vertex
-    std::vector<uint32_t> unlinked_;        // those corners, in order
+    static constexpr size_t kWindow = 4096;    // buckets of the latest corners
+    static constexpr size_t kAhead = 16;       // lookups between a slot's prefetch and its use
+    static constexpr size_t kLinkedFloats = 9; // of a RecordedCorner: eye position, normal, colour
+    std::vector<char> zero_;                   // per triangle: no area
+    std::vector<uint32_t> piece_;              // per triangle: its piece
+    std::vector<uint32_t> eyeHash_;            // per corner: its recorded bits hashed, or 0
+    std::vector<uint32_t> link_;               // per corner: the first corner here of its bits
+    std::vector<uint32_t> vertex_;             // per corner left unlinked: its vertex
+    std::vector<uint32_t> unlinked_;           // those corners, in order
+    std::vector<Corner> keys_;                 // per unlinked corner: its vertex in model space
     std::vector<uint32_t> window_ = std::vector<uint32_t>(kWindow); // the latest corner per hash
 };
 
