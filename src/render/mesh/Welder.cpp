@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+
 EyeToModel::EyeToModel(const double c[16]) {
     double a[3][3];
     for (int i = 0; i < 3; ++i) {
@@ -69,6 +71,35 @@ bool coversNothing(const RecordedCorner* v) {
 }
 
 namespace {
+// The arrays of a large frame's weld are written all over, as its vertices come: with pages
+// of 4 KB, each page is a fault of its own when first written, and each lookup in a set of
+// a large piece misses the processor's cache of the page table too. So the large ones are
+// made in fresh memory advised to take pages of 2 MB, where the system has them, before
+// anything is written to them.
+void adviseLargePages(const void* at, size_t bytes) {
+    const uintptr_t large = uintptr_t(2) << 20;
+    const uintptr_t from = (uintptr_t(at) + large - 1) & ~(large - 1);
+    const uintptr_t to = (uintptr_t(at) + bytes) & ~(large - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// Room for `room` elements in `values`, which keep theirs: when it has to grow, it grows
+// twofold at least, into fresh memory advised as above.
+template <typename T> void makeRoom(std::vector<T>& values, size_t room) {
+    if (room <= values.capacity()) return;
+    std::vector<T> larger;
+    larger.reserve(std::max(room, 2 * values.capacity()));
+    adviseLargePages(larger.data(), larger.capacity() * sizeof(T));
+    larger.insert(larger.end(), values.begin(), values.end());
+    values.swap(larger);
+}
+
+// resize(), with any new memory advised as above.
+template <typename T> void resizeIn(std::vector<T>& values, size_t size) {
+    makeRoom(values, size);
+    values.resize(size);
+}
+
 static_assert(offsetof(RecordedCorner, objectPosition) == 9 * sizeof(float),
               "the bits that make a vertex come first");
 
@@ -106,7 +137,9 @@ private:
         uint32_t hash;
     };
     void grow() {
-        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()), Slot{kNone, 0});
+        std::vector<Slot> old;
+        resizeIn(old, std::max<size_t>(64, 2 * slots_.size()));
+        std::fill(old.begin(), old.end(), Slot{kNone, 0});
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
         for (const Slot& slot : old)
@@ -188,11 +221,11 @@ public:
     // to the latest earlier corner with the same bits, in order; only the corners left are
     // taken back to model space (among threads again) and looked up in their piece, in order.
     void add(const RecordedCorner* v, size_t triangles) {
-        zero_.resize(triangles);
-        eyeHash_.resize(3 * triangles);
+        resizeIn(zero_, triangles);
+        resizeIn(eyeHash_, 3 * triangles);
         inParallel(triangles, [this, v](size_t from, size_t to) { hashRecorded(v, from, to); });
         link(v, triangles);
-        keys_.resize(unlinked_.size());
+        resizeIn(keys_, unlinked_.size());
         inParallel(unlinked_.size(), [this, v](size_t from, size_t to) { toModel(v, from, to); });
         commit(triangles);
     }
@@ -254,8 +287,8 @@ private:
     // of their bits here. A corner linked has the vertex of the corner it links to, whose
     // bits in model space are its own.
     void link(const RecordedCorner* v, size_t count) {
-        piece_.resize(count);
-        link_.resize(3 * count);
+        resizeIn(piece_, count);
+        resizeIn(link_, 3 * count);
         unlinked_.clear();
         std::fill(window_.begin(), window_.end(), kNoCorner);
         for (size_t t = 0; t < count; ++t) {
@@ -298,7 +331,7 @@ private:
     // cache, and a lookup that waits for memory costs as much as all the rest); then every
     // corner is given the vertex of its link.
     void commit(size_t count) {
-        vertex_.resize(3 * count);
+        resizeIn(vertex_, 3 * count);
         for (size_t u = 0; u < unlinked_.size(); ++u) {
             if (u + kAhead < unlinked_.size())
                 vertices_[piece_[unlinked_[u + kAhead] / 3]].prefetch(keys_[u + kAhead].hash);
@@ -311,6 +344,7 @@ private:
                 continue;
             }
             std::vector<uint32_t>& indices = mesh_.pieces[piece_[t]].indices;
+            makeRoom(indices, indices.size() + 3);
             for (size_t c = 3 * t; c < 3 * t + 3; ++c)
                 indices.push_back(vertex_[link_[c] == kNoCorner ? c : link_[c]]);
         }
@@ -378,6 +412,8 @@ private:
         };
         const uint32_t found = vertices_[p].findOrAdd(corner.hash, next, sameBits);
         if (found != IndexSet::kNone) return found;
+        makeRoom(piece.positions, piece.positions.size() + 3);
+        makeRoom(piece.normals, piece.normals.size() + 3);
         piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
         piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
         return next;
