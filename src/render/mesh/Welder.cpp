@@ -353,6 +353,8 @@ private:
     // Groups the piece's triangles by their least corner (a counting sort, in arrays of the
     // piece's size rather than a hash set with a slot far off in memory for each triangle)
     // and compares the triangles of each group, which are few; keeps the first of equals.
+    // Each triangle goes into its group with its other two corners, so that the groups are
+    // compared in the order they lie, without a look back at the triangles.
     static size_t dropRepeats(MeshPiece& piece) {
         std::vector<uint32_t>& indices = piece.indices;
         const size_t triangles = piece.triangleCount();
@@ -361,21 +363,26 @@ private:
             ++start[TurnedTriangle(&indices[3 * t]).v[0] + 1];
         for (size_t v = 1; v < start.size(); ++v)
             start[v] += start[v - 1];
-        std::vector<uint32_t> next(start.begin(), start.end() - 1), group(triangles);
-        for (size_t t = 0; t < triangles; ++t)
-            group[next[TurnedTriangle(&indices[3 * t]).v[0]]++] = uint32_t(t);
-        std::vector<bool> repeat(triangles);
+        struct Member {
+            uint32_t triangle, second, third;
+        };
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        std::vector<Member> group(triangles);
+        for (size_t t = 0; t < triangles; ++t) {
+            const TurnedTriangle turned(&indices[3 * t]);
+            group[next[turned.v[0]]++] = {uint32_t(t), turned.v[1], turned.v[2]};
+        }
+        std::vector<char> repeat(triangles, 0);
         size_t repeats = 0;
+        // Equal to an earlier one of its group, which was kept or is equal to one kept.
         for (size_t v = 0; v + 1 < start.size(); ++v)
-            for (uint32_t i = start[v]; i < start[v + 1]; ++i) {
-                const TurnedTriangle triangle(&indices[3 * size_t(group[i])]);
-                for (uint32_t j = start[v]; j < i && !repeat[group[i]]; ++j)
-                    if (!repeat[group[j]] &&
-                        TurnedTriangle(&indices[3 * size_t(group[j])]) == triangle) {
-                        repeat[group[i]] = true;
+            for (uint32_t i = start[v] + 1; i < start[v + 1]; ++i)
+                for (uint32_t j = start[v]; j < i; ++j)
+                    if (group[j].second == group[i].second && group[j].third == group[i].third) {
+                        repeat[group[i].triangle] = 1;
                         ++repeats;
+                        break;
                     }
-            }
         if (repeats == 0) return 0;
         size_t kept = 0;
         for (size_t t = 0; t < triangles; ++t)
