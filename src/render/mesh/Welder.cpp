@@ -326,27 +326,30 @@ private:
         }
     }
 
-    // The unlinked corners are looked up in their piece's set, in order, each one's slot
-    // asked of memory some lookups ahead (the set of a large piece is far larger than the
-    // cache, and a lookup that waits for memory costs as much as all the rest); then every
-    // corner is given the vertex of its link.
+    // In the order sent, in one pass: each unlinked corner is looked up in its piece's set,
+    // its slot asked of memory some lookups ahead (the set of a large piece is far larger
+    // than the cache, and a lookup that waits for memory costs as much as all the rest), and
+    // every corner is given the vertex of its link, an earlier corner's.
     void commit(size_t count) {
         resizeIn(vertex_, 3 * count);
-        for (size_t u = 0; u < unlinked_.size(); ++u) {
-            if (u + kAhead < unlinked_.size())
-                vertices_[piece_[unlinked_[u + kAhead] / 3]].prefetch(keys_[u + kAhead].hash);
-            const uint32_t c = unlinked_[u];
-            vertex_[c] = indexOf(piece_[c / 3], keys_[u]);
-        }
+        size_t u = 0; // the unlinked corners looked up
         for (size_t t = 0; t < count; ++t) {
             if (zero_[t]) {
                 ++mesh_.zeroAreaTriangles;
                 continue;
             }
-            std::vector<uint32_t>& indices = mesh_.pieces[piece_[t]].indices;
+            const size_t p = piece_[t];
+            std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
             makeRoom(indices, indices.size() + 3);
-            for (size_t c = 3 * t; c < 3 * t + 3; ++c)
+            for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
+                if (link_[c] == kNoCorner) {
+                    if (u + kAhead < unlinked_.size())
+                        vertices_[piece_[unlinked_[u + kAhead] / 3]].prefetch(
+                            keys_[u + kAhead].hash);
+                    vertex_[c] = indexOf(p, keys_[u++]);
+                }
                 indices.push_back(vertex_[link_[c] == kNoCorner ? c : link_[c]]);
+            }
         }
     }
 
