@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -209,9 +211,33 @@ struct TurnedTriangle {
 } // namespace
 
 class Welder::Build {
+    struct Corner {
+        VertexKey key;
+        uint64_t hash;
+    };
+    // A chunk goes through two stages: what reads the recording (hashing, linking, the
+    // corners left taken back to model space) in add() itself, while the recording's buffer
+    // is there; then its lookups and indices, commit(), on a thread of their own, while the
+    // next chunk goes through the first stage. What both stages see of a chunk is its own,
+    // and two chunks take turns.
+    struct Colour {
+        float rgb[3];
+    };
+    struct Chunk {
+        std::vector<char> zero;         // per triangle: no area
+        std::vector<uint32_t> piece;    // per triangle: its piece
+        std::vector<uint32_t> link;     // per corner: the first corner here of its bits
+        std::vector<uint32_t> unlinked; // those corners, in order
+        std::vector<Corner> keys;       // per unlinked corner: its vertex in model space
+        std::vector<Colour> colours;    // of the pieces it is the first to have
+    };
+
 public:
     Build(const double camera[16], FrameMesh& mesh) : camera_(camera), mesh_(mesh) {
         mesh_ = FrameMesh();
+    }
+    ~Build() {
+        if (committing_.joinable()) committing_.join(); // a failure is on its way out
     }
 
     // Adds the recorded triangles in the order they were drawn, in four steps. Most corners
@@ -221,29 +247,41 @@ public:
     // to the latest earlier corner with the same bits, in order; only the corners left are
     // taken back to model space (among threads again) and looked up in their piece, in order.
     void add(const RecordedCorner* v, size_t triangles) {
-        resizeIn(zero_, triangles);
+        Chunk& chunk = chunks_[next_];
+        next_ ^= 1;
+        chunk.colours.clear();
+        resizeIn(chunk.zero, triangles);
         resizeIn(eyeHash_, 3 * triangles);
-        inParallel(triangles, [this, v](size_t from, size_t to) { hashRecorded(v, from, to); });
-        link(v, triangles);
-        resizeIn(keys_, unlinked_.size());
-        inParallel(unlinked_.size(), [this, v](size_t from, size_t to) { toModel(v, from, to); });
-        commit(triangles);
+        inParallel(triangles,
+                   [this, v, &chunk](size_t from, size_t to) { hashRecorded(chunk, v, from, to); });
+        link(chunk, v, triangles);
+        resizeIn(chunk.keys, chunk.unlinked.size());
+        inParallel(chunk.unlinked.size(),
+                   [this, v, &chunk](size_t from, size_t to) { toModel(chunk, v, from, to); });
+        waitForCommit();
+        try {
+            committing_ = std::thread([this, &chunk, triangles] {
+                try {
+                    commit(chunk, triangles);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            commit(chunk, triangles); // no thread to be had: here, then
+        }
     }
 
     // Drops every triangle that repeats an earlier one of its piece. The corners of a
     // triangle sent a second time were all there already, so no vertex is left unused, and
     // the vertices keep their numbers.
     void dropRepeats() {
+        waitForCommit();
         for (MeshPiece& piece : mesh_.pieces)
             mesh_.duplicateTriangles += dropRepeats(piece);
     }
 
 private:
-    struct Corner {
-        VertexKey key;
-        uint64_t hash;
-    };
-
     // work(from, to) over [0, count), shared out among threads.
     template <typename Work> void inParallel(size_t count, Work work) {
         const size_t parts = std::clamp<size_t>(count / 4096, 1, threads_);
@@ -267,14 +305,14 @@ private:
     // position, the eye normal, the colour that picks its piece), odd; 0 for a corner that
     // is linked to none and none to it: one of a triangle that covers nothing, or one
     // without a usable normal, whose vertex takes the normal of its own triangle.
-    void hashRecorded(const RecordedCorner* vertices, size_t from, size_t to) {
+    void hashRecorded(Chunk& chunk, const RecordedCorner* vertices, size_t from, size_t to) {
         for (size_t t = from; t < to; ++t) {
             const RecordedCorner* v = vertices + 3 * t;
-            zero_[t] = coversNothing(v);
+            chunk.zero[t] = coversNothing(v);
             for (size_t k = 0; k < 3; ++k) {
                 uint32_t& hash = eyeHash_[3 * t + k];
                 hash = 0;
-                if (zero_[t] || !camera_.normalUsable(v[k].eyeNormal)) continue;
+                if (chunk.zero[t] || !camera_.normalUsable(v[k].eyeNormal)) continue;
                 uint32_t bits[kLinkedFloats];
                 std::memcpy(bits, &v[k], sizeof bits);
                 hash = uint32_t(hashOf(bits, kLinkedFloats) >> 32) | 1;
@@ -286,35 +324,36 @@ private:
     // found in a small table that stays in the cache, and lists the corners left, the first
     // of their bits here. A corner linked has the vertex of the corner it links to, whose
     // bits in model space are its own.
-    void link(const RecordedCorner* v, size_t count) {
-        resizeIn(piece_, count);
-        resizeIn(link_, 3 * count);
-        unlinked_.clear();
+    void link(Chunk& chunk, const RecordedCorner* v, size_t count) {
+        resizeIn(chunk.piece, count);
+        resizeIn(chunk.link, 3 * count);
+        chunk.unlinked.clear();
         std::fill(window_.begin(), window_.end(), kNoCorner);
         for (size_t t = 0; t < count; ++t) {
-            if (zero_[t]) continue;
-            piece_[t] = uint32_t(pieceFor(v[3 * t].diffuse));
+            if (chunk.zero[t]) continue;
+            chunk.piece[t] = uint32_t(pieceFor(chunk, v[3 * t].diffuse));
             for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
                 const uint32_t hash = eyeHash_[c];
-                link_[c] = kNoCorner;
+                chunk.link[c] = kNoCorner;
                 if (hash != 0) {
                     uint32_t& latest = window_[(hash >> 1) % kWindow];
                     if (latest != kNoCorner && eyeHash_[latest] == hash &&
                         std::memcmp(&v[latest], &v[c], kLinkedFloats * sizeof(float)) == 0)
-                        link_[c] = link_[latest] == kNoCorner ? latest : link_[latest];
+                        chunk.link[c] =
+                            chunk.link[latest] == kNoCorner ? latest : chunk.link[latest];
                     latest = uint32_t(c);
                 }
-                if (link_[c] == kNoCorner) unlinked_.push_back(uint32_t(c));
+                if (chunk.link[c] == kNoCorner) chunk.unlinked.push_back(uint32_t(c));
             }
         }
     }
 
     // The unlinked corners [from, to) back in model space, with their hashes.
-    void toModel(const RecordedCorner* vertices, size_t from, size_t to) {
+    void toModel(Chunk& chunk, const RecordedCorner* vertices, size_t from, size_t to) {
         for (size_t u = from; u < to; ++u) {
-            const size_t c = unlinked_[u];
+            const size_t c = chunk.unlinked[u];
             const RecordedCorner& corner = vertices[c];
-            Corner& key = keys_[u];
+            Corner& key = chunk.keys[u];
             camera_.position(corner.eyePosition, key.key.values);
             if (!camera_.normal3(corner.eyeNormal, key.key.values + 3)) {
                 VertexKey corners[3];
@@ -330,25 +369,30 @@ private:
     // its slot asked of memory some lookups ahead (the set of a large piece is far larger
     // than the cache, and a lookup that waits for memory costs as much as all the rest), and
     // every corner is given the vertex of its link, an earlier corner's.
-    void commit(size_t count) {
+    void commit(const Chunk& chunk, size_t count) {
+        for (const Colour& colour : chunk.colours) {
+            mesh_.pieces.emplace_back();
+            std::memcpy(mesh_.pieces.back().diffuse, colour.rgb, sizeof colour.rgb);
+            vertices_.emplace_back();
+        }
         resizeIn(vertex_, 3 * count);
         size_t u = 0; // the unlinked corners looked up
         for (size_t t = 0; t < count; ++t) {
-            if (zero_[t]) {
+            if (chunk.zero[t]) {
                 ++mesh_.zeroAreaTriangles;
                 continue;
             }
-            const size_t p = piece_[t];
+            const size_t p = chunk.piece[t];
             std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
             makeRoom(indices, indices.size() + 3);
             for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
-                if (link_[c] == kNoCorner) {
-                    if (u + kAhead < unlinked_.size())
-                        vertices_[piece_[unlinked_[u + kAhead] / 3]].prefetch(
-                            keys_[u + kAhead].hash);
-                    vertex_[c] = indexOf(p, keys_[u++]);
+                if (chunk.link[c] == kNoCorner) {
+                    if (u + kAhead < chunk.unlinked.size())
+                        vertices_[chunk.piece[chunk.unlinked[u + kAhead] / 3]].prefetch(
+                            chunk.keys[u + kAhead].hash);
+                    vertex_[c] = indexOf(p, chunk.keys[u++]);
                 }
-                indices.push_back(vertex_[link_[c] == kNoCorner ? c : link_[c]]);
+                indices.push_back(vertex_[chunk.link[c] == kNoCorner ? c : chunk.link[c]]);
             }
         }
     }
@@ -397,18 +441,24 @@ private:
         return repeats;
     }
 
-    size_t pieceFor(const float* diffuse) {
+    // The piece of the colour: numbered here, where the pieces are made by commit(), from
+    // the chunk's new colours, on the thread that builds the mesh.
+    size_t pieceFor(Chunk& chunk, const float* diffuse) {
         // Colours change between shapes, not between triangles: the last piece first.
-        if (last_ < mesh_.pieces.size() &&
-            std::memcmp(mesh_.pieces[last_].diffuse, diffuse, 3 * sizeof(float)) == 0)
+        if (last_ < colours_.size() && std::memcmp(colours_[last_].rgb, diffuse, 12) == 0)
             return last_;
-        for (last_ = 0; last_ < mesh_.pieces.size(); ++last_)
-            if (std::memcmp(mesh_.pieces[last_].diffuse, diffuse, 3 * sizeof(float)) == 0)
-                return last_;
-        mesh_.pieces.emplace_back();
-        std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
-        vertices_.emplace_back();
+        for (last_ = 0; last_ < colours_.size(); ++last_)
+            if (std::memcmp(colours_[last_].rgb, diffuse, 12) == 0) return last_;
+        Colour colour;
+        std::memcpy(colour.rgb, diffuse, sizeof colour.rgb);
+        colours_.push_back(colour);
+        chunk.colours.push_back(colour);
         return last_;
+    }
+
+    void waitForCommit() {
+        if (committing_.joinable()) committing_.join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     }
 
     // The corner's vertex in its piece, added if it is new.
@@ -447,22 +497,24 @@ private:
 
     EyeToModel camera_;
     FrameMesh& mesh_;
-    size_t last_ = 0;                // the piece of the latest triangle
     std::vector<IndexSet> vertices_; // per piece: its vertices, by position and normal
     const size_t threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    // What add() works with, per triangle or corner of the triangles it is given.
     static constexpr uint32_t kNoCorner = 0xffffffffu;
     static constexpr size_t kWindow = 4096;    // buckets of the latest corners
     static constexpr size_t kAhead = 16;       // lookups between a slot's prefetch and its use
     static constexpr size_t kLinkedFloats = 9; // of a RecordedCorner: eye position, normal, colour
-    std::vector<char> zero_;                   // per triangle: no area
-    std::vector<uint32_t> piece_;              // per triangle: its piece
-    std::vector<uint32_t> eyeHash_;            // per corner: its recorded bits hashed, or 0
-    std::vector<uint32_t> link_;               // per corner: the first corner here of its bits
-    std::vector<uint32_t> vertex_;             // per corner left unlinked: its vertex
-    std::vector<uint32_t> unlinked_;           // those corners, in order
-    std::vector<Corner> keys_;                 // per unlinked corner: its vertex in model space
+
+    Chunk chunks_[2];
+    unsigned next_ = 0; // the chunk the next add() fills
+    std::thread committing_;
+    std::exception_ptr failure_; // what commit() threw on its thread
+    // The first stage's own.
+    std::vector<Colour> colours_;   // per piece: its colour
+    size_t last_ = 0;               // the piece of the latest triangle
+    std::vector<uint32_t> eyeHash_; // per corner: its recorded bits hashed, or 0
     std::vector<uint32_t> window_ = std::vector<uint32_t>(kWindow); // the latest corner per hash
+    // The second stage's own.
+    std::vector<uint32_t> vertex_; // per corner left unlinked: its vertex
 };
 
 Welder::Welder(const double camera[16], FrameMesh& mesh) : build_(new Build(camera, mesh)) {}
