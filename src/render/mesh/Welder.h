@@ -51,9 +51,11 @@ public:
     Welder(const Welder&) = delete;
     Welder& operator=(const Welder&) = delete;
 
-    // Three corners per triangle. The corners may be read by several threads at once.
+    // Three corners per triangle, read by several threads at once, and not after the call:
+    // the rest of their build goes on on a thread of the welder's own, into the mesh.
     void add(const RecordedCorner* corners, size_t triangles);
-    // Drops the repeated triangles; the mesh is then complete.
+    // Waits for that thread and drops the repeated triangles; the mesh is then complete (and
+    // is not to be read before). What the build threw comes out of here or the next add().
     void finish();
 
 private:

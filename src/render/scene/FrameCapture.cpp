@@ -346,6 +346,7 @@ WeldingRecord::WeldingRecord(const double camera[16], FrameMesh& mesh)
 WeldingRecord::~WeldingRecord() = default;
 
 void WeldingRecord::start() {
+    welder_.reset(); // its build, which may still be going on into the mesh, ends first
     welder_.reset(new Welder(camera_, mesh_));
 }
 
@@ -357,14 +358,20 @@ void WeldingRecord::finish() {
     welder_->finish();
 }
 
+void WeldingRecord::abandon() {
+    welder_.reset();
+}
+
 bool FrameCapture::weld(const std::function<void()>& drawFrame, const double camera[16],
                         FrameMesh& mesh) {
     WeldingRecord sink(camera, mesh);
     const bool ok = record(drawFrame, sink);
-    if (ok)
+    if (ok) {
         sink.finish();
-    else
+    } else {
+        sink.abandon();
         mesh = FrameMesh();
+    }
     return ok;
 }
 
