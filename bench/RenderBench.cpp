@@ -44,6 +44,20 @@ FrameMesh captureFrame() {
     return mesh;
 }
 
+// The recording alone, as the renderer records a mesh, into a sink that keeps nothing: what
+// the driver takes to record the frame's triangles.
+void recordFrame() {
+    prepareFrame(*view().camera, kWidth, kHeight, false);
+    struct Nothing : CornerSink {
+        void start() override {}
+        void add(const RecordedCorner* corners, size_t) override {
+            benchmark::DoNotOptimize(corners);
+        }
+    } nothing;
+    FrameCapture capture;
+    if (!capture.record([] { drawFrame(); }, nothing)) std::exit(1);
+}
+
 // One picture from the start of a process to its file (a PNG of the default pose, Medium),
 // beside a frame of a run: the same picture drawn, read back and saved in a process whose
 // context is running. "cold": the program with no shader cache (the driver compiles its
@@ -72,8 +86,9 @@ BENCHMARK(SinglePicture)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillis
 
 // The glb of a High frame: recorded from the frame, built and written. Its floor is the frame
 // it is recorded from, then the file's bytes with one write and a sync; "frame" is that
-// frame alone, "capture" the recording and the mesh's build, "png" the single High PNG of
-// the same run.
+// frame alone, "capture" the recording and the mesh's build, "record" the recording alone
+// (what the driver takes, which no build can go below), "png" the single High PNG of the
+// same run.
 void GltfExport(benchmark::State& state) {
     configure(High, Smooth, Switches::Off);
     const std::string path = scratchFolder() + "/mesh.glb", floorPath = path + ".floor";
@@ -88,6 +103,7 @@ void GltfExport(benchmark::State& state) {
             glFinish();
         });
         times.variant("capture", [&] { benchmark::DoNotOptimize(captureFrame().pieces.data()); });
+        times.variant("record", [&] { recordFrame(); });
         times.variant("png", [&] {
             drawFrame();
             const std::vector<unsigned char> pixels = readFramePixels(kWidth, kHeight);

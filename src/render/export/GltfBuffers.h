@@ -7,23 +7,38 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What both glTF writers (the frame's mesh and the run's scene) build their files with: the
 // model's one buffer, views of it and accessors of the views, and the materials.
 
+// The bytes of buffer 0 that a writer sends from where they already lie, in this order,
+// instead of copying them into the model: each view's values.
+using BufferParts = std::vector<std::pair<const void*, size_t>>;
+
 // Appends the values to buffer 0 as a view of their own; returns the view. `target` is 0 for
-// data that is no vertex attribute or index (an animation's).
+// data that is no vertex attribute or index (an animation's). With `parts`, the values are
+// not copied: the view is laid out behind the views before it, and the values are added to
+// the parts, which the writer sends as the buffer.
 template <typename T>
-int addView(tinygltf::Model& model, const std::vector<T>& values, int target) {
-    std::vector<unsigned char>& data = model.buffers[0].data;
+int addView(tinygltf::Model& model, const std::vector<T>& values, int target,
+            BufferParts* parts = nullptr) {
     tinygltf::BufferView view;
     view.buffer = 0;
-    view.byteOffset = data.size();
     view.byteLength = values.size() * sizeof(T);
     view.target = target;
     const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
-    data.insert(data.end(), bytes, bytes + view.byteLength);
+    if (parts) {
+        if (!model.bufferViews.empty())
+            view.byteOffset =
+                model.bufferViews.back().byteOffset + model.bufferViews.back().byteLength;
+        parts->emplace_back(bytes, view.byteLength);
+    } else {
+        std::vector<unsigned char>& data = model.buffers[0].data;
+        view.byteOffset = data.size();
+        data.insert(data.end(), bytes, bytes + view.byteLength);
+    }
     model.bufferViews.push_back(view);
     return int(model.bufferViews.size() - 1);
 }
@@ -43,10 +58,10 @@ inline int addAccessor(tinygltf::Model& model, int view, int componentType, size
 // Floats, `width` (1, 3 or 4) to an element, with their bounds if asked (which positions and
 // key times need); returns the accessor.
 inline int addFloats(tinygltf::Model& model, const std::vector<float>& values, int width,
-                     int target, bool bounds) {
+                     int target, bool bounds, BufferParts* parts = nullptr) {
     const int types[] = {0, TINYGLTF_TYPE_SCALAR, 0, TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4};
     const size_t count = values.size() / size_t(width);
-    const int accessor = addAccessor(model, addView(model, values, target),
+    const int accessor = addAccessor(model, addView(model, values, target, parts),
                                      TINYGLTF_COMPONENT_TYPE_FLOAT, count, types[width]);
     if (bounds && count > 0) {
         tinygltf::Accessor& a = model.accessors[size_t(accessor)];
@@ -77,15 +92,16 @@ inline tinygltf::Material matteMaterial(const std::string& name, const float dif
 }
 
 // The piece's triangles as a primitive without its material: positions (with their bounds),
-// normals and indices, each a view of its own in that order.
-inline tinygltf::Primitive addTriangles(tinygltf::Model& model, const MeshPiece& piece) {
+// normals and indices, each a view of its own in that order; `parts` as addView takes it.
+inline tinygltf::Primitive addTriangles(tinygltf::Model& model, const MeshPiece& piece,
+                                        BufferParts* parts = nullptr) {
     tinygltf::Primitive primitive;
     primitive.attributes["POSITION"] =
-        addFloats(model, piece.positions, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
+        addFloats(model, piece.positions, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true, parts);
     primitive.attributes["NORMAL"] =
-        addFloats(model, piece.normals, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+        addFloats(model, piece.normals, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false, parts);
     primitive.indices = addAccessor(
-        model, addView(model, piece.indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+        model, addView(model, piece.indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, parts),
         TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, piece.indices.size(), TINYGLTF_TYPE_SCALAR);
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     return primitive;

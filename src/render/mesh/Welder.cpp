@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 EyeToModel::EyeToModel(const double c[16]) {
     double a[3][3];
@@ -31,6 +36,15 @@ void EyeToModel::position(const float eye[3], float out[3]) const {
     const double d[3] = {eye[0] - t[0], eye[1] - t[1], eye[2] - t[2]};
     for (int i = 0; i < 3; ++i)
         out[i] = float(inverse[i][0] * d[0] + inverse[i][1] * d[1] + inverse[i][2] * d[2]);
+}
+
+bool EyeToModel::normalUsable(const float eye[3]) const {
+    double n[3];
+    for (int i = 0; i < 3; ++i)
+        n[i] = normal[i][0] * eye[0] + normal[i][1] * eye[1] + normal[i][2] * eye[2];
+    // What normal3's test of the length says of its square: sqrt keeps 0, infinity and NaN.
+    const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    return squared > 0 && std::isfinite(squared);
 }
 
 bool EyeToModel::normal3(const float eye[3], float out[3]) const {
@@ -59,6 +73,38 @@ bool coversNothing(const RecordedCorner* v) {
 }
 
 namespace {
+// The arrays of a large frame's weld are written all over, as its vertices come: with pages
+// of 4 KB, each page is a fault of its own when first written, and each lookup in a set of
+// a large piece misses the processor's cache of the page table too. So the large ones are
+// made in fresh memory advised to take pages of 2 MB, where the system has them, before
+// anything is written to them.
+void adviseLargePages(const void* at, size_t bytes) {
+    const uintptr_t large = uintptr_t(2) << 20;
+    const uintptr_t from = (uintptr_t(at) + large - 1) & ~(large - 1);
+    const uintptr_t to = (uintptr_t(at) + bytes) & ~(large - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// Room for `room` elements in `values`, which keep theirs: when it has to grow, it grows
+// twofold at least, into fresh memory advised as above.
+template <typename T> void makeRoom(std::vector<T>& values, size_t room) {
+    if (room <= values.capacity()) return;
+    std::vector<T> larger;
+    larger.reserve(std::max(room, 2 * values.capacity()));
+    adviseLargePages(larger.data(), larger.capacity() * sizeof(T));
+    larger.insert(larger.end(), values.begin(), values.end());
+    values.swap(larger);
+}
+
+// resize(), with any new memory advised as above.
+template <typename T> void resizeIn(std::vector<T>& values, size_t size) {
+    makeRoom(values, size);
+    values.resize(size);
+}
+
+static_assert(offsetof(RecordedCorner, objectPosition) == 9 * sizeof(float),
+              "the bits that make a vertex come first");
+
 // A hash set of indices into arrays the mesh itself keeps, with open addressing: eight bytes
 // a slot (the index and 32 bits of its hash, which spare most comparisons and every look at
 // the arrays when the set grows) and no key of its own, where a map of keys would hold every
@@ -93,7 +139,9 @@ private:
         uint32_t hash;
     };
     void grow() {
-        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()), Slot{kNone, 0});
+        std::vector<Slot> old;
+        resizeIn(old, std::max<size_t>(64, 2 * slots_.size()));
+        std::fill(old.begin(), old.end(), Slot{kNone, 0});
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
         for (const Slot& slot : old)
@@ -129,14 +177,18 @@ struct VertexKey {
     float values[6];
 };
 
+uint64_t hashOf(const uint32_t* bits, size_t count) {
+    uint64_t h = 0;
+    for (size_t i = 0; i < count; ++i)
+        h = mix(h, bits[i]);
+    return finish(h);
+}
+
 uint64_t hashOf(const float* position, const float* normal) {
     uint32_t bits[6];
     std::memcpy(bits, position, 3 * sizeof(float));
     std::memcpy(bits + 3, normal, 3 * sizeof(float));
-    uint64_t h = 0;
-    for (uint32_t b : bits)
-        h = mix(h, b);
-    return finish(h);
+    return hashOf(bits, 6);
 }
 
 // A triangle turned so that its least index comes first: the same corners in the same
@@ -159,116 +211,197 @@ struct TurnedTriangle {
 } // namespace
 
 class Welder::Build {
+    struct Corner {
+        VertexKey key;
+        uint64_t hash;
+    };
+    // A chunk goes through two stages: what reads the recording (hashing, linking, the
+    // corners left taken back to model space) in add() itself, while the recording's buffer
+    // is there; then its lookups and indices, commit(), on a thread of their own, while the
+    // next chunk goes through the first stage. What both stages see of a chunk is its own,
+    // and two chunks take turns.
+    struct Colour {
+        float rgb[3];
+    };
+    struct Chunk {
+        std::vector<char> zero;         // per triangle: no area
+        std::vector<uint32_t> piece;    // per triangle: its piece
+        std::vector<uint32_t> link;     // per corner: the first corner here of its bits
+        std::vector<uint32_t> unlinked; // those corners, in order
+        std::vector<Corner> keys;       // per unlinked corner: its vertex in model space
+        std::vector<Colour> colours;    // of the pieces it is the first to have
+    };
+
 public:
     Build(const double camera[16], FrameMesh& mesh) : camera_(camera), mesh_(mesh) {
         mesh_ = FrameMesh();
     }
+    ~Build() {
+        if (committing_.joinable()) committing_.join(); // a failure is on its way out
+    }
 
-    // Adds the recorded triangles in the order they were drawn, in two steps: first each
-    // corner is taken back to model space and hashed, which needs nothing of the mesh and
-    // is shared out among threads; then each is looked up in its piece, in order.
+    // Adds the recorded triangles in the order they were drawn, in four steps. Most corners
+    // were sent a few triangles before, by the same strip or the one before it, with the same
+    // bits: so first each corner's recorded bits are hashed, straight from the recording
+    // (which needs nothing of the mesh, and is shared out among threads); then each is linked
+    // to the latest earlier corner with the same bits, in order; only the corners left are
+    // taken back to model space (among threads again) and looked up in their piece, in order.
     void add(const RecordedCorner* v, size_t triangles) {
-        zero_.resize(triangles);
-        corners_.resize(3 * triangles);
-        const size_t parts = std::clamp<size_t>(triangles / 4096, 1, threads_);
-        std::vector<std::thread> helpers;
-        size_t done = 0;
-        for (size_t i = 1; i < parts; ++i) {
-            const size_t from = triangles * (i - 1) / parts, to = triangles * i / parts;
-            try {
-                helpers.emplace_back([=] { prepare(v, from, to); });
-            } catch (const std::system_error&) {
-                break; // no more threads to be had: the rest here
-            }
-            done = to;
+        Chunk& chunk = chunks_[next_];
+        next_ ^= 1;
+        chunk.colours.clear();
+        resizeIn(chunk.zero, triangles);
+        resizeIn(eyeHash_, 3 * triangles);
+        inParallel(triangles,
+                   [this, v, &chunk](size_t from, size_t to) { hashRecorded(chunk, v, from, to); });
+        link(chunk, v, triangles);
+        resizeIn(chunk.keys, chunk.unlinked.size());
+        inParallel(chunk.unlinked.size(),
+                   [this, v, &chunk](size_t from, size_t to) { toModel(chunk, v, from, to); });
+        waitForCommit();
+        try {
+            committing_ = std::thread([this, &chunk, triangles] {
+                try {
+                    commit(chunk, triangles);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            commit(chunk, triangles); // no thread to be had: here, then
         }
-        prepare(v, done, triangles);
-        for (std::thread& helper : helpers)
-            helper.join();
-        commit(v, triangles);
     }
 
     // Drops every triangle that repeats an earlier one of its piece. The corners of a
     // triangle sent a second time were all there already, so no vertex is left unused, and
     // the vertices keep their numbers.
     void dropRepeats() {
+        waitForCommit();
         for (MeshPiece& piece : mesh_.pieces)
             mesh_.duplicateTriangles += dropRepeats(piece);
     }
 
 private:
-    struct Corner {
-        VertexKey key;
-        uint64_t hash;
-    };
+    // work(from, to) over [0, count), shared out among threads.
+    template <typename Work> void inParallel(size_t count, Work work) {
+        const size_t parts = std::clamp<size_t>(count / 4096, 1, threads_);
+        std::vector<std::thread> helpers;
+        size_t done = 0;
+        for (size_t i = 1; i < parts; ++i) {
+            const size_t from = count * (i - 1) / parts, to = count * i / parts;
+            try {
+                helpers.emplace_back([=] { work(from, to); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the rest here
+            }
+            done = to;
+        }
+        work(done, count);
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
 
-    void prepare(const RecordedCorner* vertices, size_t from, size_t to) {
+    // Per corner, a hash of the bits it was recorded with that make its vertex (the eye
+    // position, the eye normal, the colour that picks its piece), odd; 0 for a corner that
+    // is linked to none and none to it: one of a triangle that covers nothing, or one
+    // without a usable normal, whose vertex takes the normal of its own triangle.
+    void hashRecorded(Chunk& chunk, const RecordedCorner* vertices, size_t from, size_t to) {
         for (size_t t = from; t < to; ++t) {
             const RecordedCorner* v = vertices + 3 * t;
-            zero_[t] = coversNothing(v);
-            if (zero_[t]) continue;
-            Corner* c = &corners_[3 * t];
-            for (int k = 0; k < 3; ++k)
-                camera_.position(v[k].eyePosition, c[k].key.values);
-            for (int k = 0; k < 3; ++k)
-                if (!camera_.normal3(v[k].eyeNormal, c[k].key.values + 3)) {
-                    const VertexKey corners[3] = {c[0].key, c[1].key, c[2].key};
-                    faceNormal(corners, c[k].key);
-                }
-            for (int k = 0; k < 3; ++k)
-                c[k].hash = hashOf(c[k].key.values, c[k].key.values + 3);
+            chunk.zero[t] = coversNothing(v);
+            for (size_t k = 0; k < 3; ++k) {
+                uint32_t& hash = eyeHash_[3 * t + k];
+                hash = 0;
+                if (chunk.zero[t] || !camera_.normalUsable(v[k].eyeNormal)) continue;
+                uint32_t bits[kLinkedFloats];
+                std::memcpy(bits, &v[k], sizeof bits);
+                hash = uint32_t(hashOf(bits, kLinkedFloats) >> 32) | 1;
+            }
         }
     }
 
-    // The corners in the order they were sent, in three passes. Most corners were sent a
-    // few triangles before, by the same strip or the one before it: the first pass links
-    // each to the latest earlier corner of the same piece with the same bits, found in a
-    // small table that stays in the cache. Only the corners left, the first of their bits
-    // here, are looked up in their piece's set in the second pass, each one's slot asked of
-    // memory some lookups ahead (the set of a large piece is far larger than the cache,
-    // and a lookup that waits for memory costs as much as all the rest). The third pass
-    // gives every corner the vertex of its link.
-    void commit(const RecordedCorner* v, size_t count) {
-        piece_.resize(count);
-        link_.resize(3 * count);
-        vertex_.resize(3 * count);
-        unlinked_.clear();
+    // In order: links each corner to the latest earlier corner with the same recorded bits,
+    // found in a small table that stays in the cache, and lists the corners left, the first
+    // of their bits here. A corner linked has the vertex of the corner it links to, whose
+    // bits in model space are its own.
+    void link(Chunk& chunk, const RecordedCorner* v, size_t count) {
+        resizeIn(chunk.piece, count);
+        resizeIn(chunk.link, 3 * count);
+        chunk.unlinked.clear();
         std::fill(window_.begin(), window_.end(), kNoCorner);
         for (size_t t = 0; t < count; ++t) {
-            if (zero_[t]) continue;
-            piece_[t] = uint32_t(pieceFor(v[3 * t].diffuse));
+            if (chunk.zero[t]) continue;
+            chunk.piece[t] = uint32_t(pieceFor(chunk, v[3 * t].diffuse));
             for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
-                uint32_t& latest = window_[(corners_[c].hash >> 32) % kWindow];
-                const bool same =
-                    latest != kNoCorner && piece_[latest / 3] == piece_[t] &&
-                    std::memcmp(&corners_[latest].key, &corners_[c].key, sizeof(VertexKey)) == 0;
-                link_[c] = !same ? kNoCorner : link_[latest] == kNoCorner ? latest : link_[latest];
-                if (!same) unlinked_.push_back(uint32_t(c));
-                latest = uint32_t(c);
+                const uint32_t hash = eyeHash_[c];
+                chunk.link[c] = kNoCorner;
+                if (hash != 0) {
+                    uint32_t& latest = window_[(hash >> 1) % kWindow];
+                    if (latest != kNoCorner && eyeHash_[latest] == hash &&
+                        std::memcmp(&v[latest], &v[c], kLinkedFloats * sizeof(float)) == 0)
+                        chunk.link[c] =
+                            chunk.link[latest] == kNoCorner ? latest : chunk.link[latest];
+                    latest = uint32_t(c);
+                }
+                if (chunk.link[c] == kNoCorner) chunk.unlinked.push_back(uint32_t(c));
             }
         }
-        for (size_t u = 0; u < unlinked_.size(); ++u) {
-            if (u + kAhead < unlinked_.size()) {
-                const uint32_t later = unlinked_[u + kAhead];
-                vertices_[piece_[later / 3]].prefetch(corners_[later].hash);
+    }
+
+    // The unlinked corners [from, to) back in model space, with their hashes.
+    void toModel(Chunk& chunk, const RecordedCorner* vertices, size_t from, size_t to) {
+        for (size_t u = from; u < to; ++u) {
+            const size_t c = chunk.unlinked[u];
+            const RecordedCorner& corner = vertices[c];
+            Corner& key = chunk.keys[u];
+            camera_.position(corner.eyePosition, key.key.values);
+            if (!camera_.normal3(corner.eyeNormal, key.key.values + 3)) {
+                VertexKey corners[3];
+                for (size_t k = 0; k < 3; ++k)
+                    camera_.position(vertices[c / 3 * 3 + k].eyePosition, corners[k].values);
+                faceNormal(corners, key.key);
             }
-            const uint32_t c = unlinked_[u];
-            vertex_[c] = indexOf(piece_[c / 3], corners_[c]);
+            key.hash = hashOf(key.key.values, key.key.values + 3);
         }
+    }
+
+    // In the order sent, in one pass: each unlinked corner is looked up in its piece's set,
+    // its slot asked of memory some lookups ahead (the set of a large piece is far larger
+    // than the cache, and a lookup that waits for memory costs as much as all the rest), and
+    // every corner is given the vertex of its link, an earlier corner's.
+    void commit(const Chunk& chunk, size_t count) {
+        for (const Colour& colour : chunk.colours) {
+            mesh_.pieces.emplace_back();
+            std::memcpy(mesh_.pieces.back().diffuse, colour.rgb, sizeof colour.rgb);
+            vertices_.emplace_back();
+        }
+        resizeIn(vertex_, 3 * count);
+        size_t u = 0; // the unlinked corners looked up
         for (size_t t = 0; t < count; ++t) {
-            if (zero_[t]) {
+            if (chunk.zero[t]) {
                 ++mesh_.zeroAreaTriangles;
                 continue;
             }
-            std::vector<uint32_t>& indices = mesh_.pieces[piece_[t]].indices;
-            for (size_t c = 3 * t; c < 3 * t + 3; ++c)
-                indices.push_back(vertex_[link_[c] == kNoCorner ? c : link_[c]]);
+            const size_t p = chunk.piece[t];
+            std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
+            makeRoom(indices, indices.size() + 3);
+            for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
+                if (chunk.link[c] == kNoCorner) {
+                    if (u + kAhead < chunk.unlinked.size())
+                        vertices_[chunk.piece[chunk.unlinked[u + kAhead] / 3]].prefetch(
+                            chunk.keys[u + kAhead].hash);
+                    vertex_[c] = indexOf(p, chunk.keys[u++]);
+                }
+                indices.push_back(vertex_[chunk.link[c] == kNoCorner ? c : chunk.link[c]]);
+            }
         }
     }
 
     // Groups the piece's triangles by their least corner (a counting sort, in arrays of the
     // piece's size rather than a hash set with a slot far off in memory for each triangle)
     // and compares the triangles of each group, which are few; keeps the first of equals.
+    // Each triangle goes into its group with its other two corners, so that the groups are
+    // compared in the order they lie, without a look back at the triangles.
     static size_t dropRepeats(MeshPiece& piece) {
         std::vector<uint32_t>& indices = piece.indices;
         const size_t triangles = piece.triangleCount();
@@ -277,21 +410,26 @@ private:
             ++start[TurnedTriangle(&indices[3 * t]).v[0] + 1];
         for (size_t v = 1; v < start.size(); ++v)
             start[v] += start[v - 1];
-        std::vector<uint32_t> next(start.begin(), start.end() - 1), group(triangles);
-        for (size_t t = 0; t < triangles; ++t)
-            group[next[TurnedTriangle(&indices[3 * t]).v[0]]++] = uint32_t(t);
-        std::vector<bool> repeat(triangles);
+        struct Member {
+            uint32_t triangle, second, third;
+        };
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        std::vector<Member> group(triangles);
+        for (size_t t = 0; t < triangles; ++t) {
+            const TurnedTriangle turned(&indices[3 * t]);
+            group[next[turned.v[0]]++] = {uint32_t(t), turned.v[1], turned.v[2]};
+        }
+        std::vector<char> repeat(triangles, 0);
         size_t repeats = 0;
+        // Equal to an earlier one of its group, which was kept or is equal to one kept.
         for (size_t v = 0; v + 1 < start.size(); ++v)
-            for (uint32_t i = start[v]; i < start[v + 1]; ++i) {
-                const TurnedTriangle triangle(&indices[3 * size_t(group[i])]);
-                for (uint32_t j = start[v]; j < i && !repeat[group[i]]; ++j)
-                    if (!repeat[group[j]] &&
-                        TurnedTriangle(&indices[3 * size_t(group[j])]) == triangle) {
-                        repeat[group[i]] = true;
+            for (uint32_t i = start[v] + 1; i < start[v + 1]; ++i)
+                for (uint32_t j = start[v]; j < i; ++j)
+                    if (group[j].second == group[i].second && group[j].third == group[i].third) {
+                        repeat[group[i].triangle] = 1;
                         ++repeats;
+                        break;
                     }
-            }
         if (repeats == 0) return 0;
         size_t kept = 0;
         for (size_t t = 0; t < triangles; ++t)
@@ -303,18 +441,24 @@ private:
         return repeats;
     }
 
-    size_t pieceFor(const float* diffuse) {
+    // The piece of the colour: numbered here, where the pieces are made by commit(), from
+    // the chunk's new colours, on the thread that builds the mesh.
+    size_t pieceFor(Chunk& chunk, const float* diffuse) {
         // Colours change between shapes, not between triangles: the last piece first.
-        if (last_ < mesh_.pieces.size() &&
-            std::memcmp(mesh_.pieces[last_].diffuse, diffuse, 3 * sizeof(float)) == 0)
+        if (last_ < colours_.size() && std::memcmp(colours_[last_].rgb, diffuse, 12) == 0)
             return last_;
-        for (last_ = 0; last_ < mesh_.pieces.size(); ++last_)
-            if (std::memcmp(mesh_.pieces[last_].diffuse, diffuse, 3 * sizeof(float)) == 0)
-                return last_;
-        mesh_.pieces.emplace_back();
-        std::memcpy(mesh_.pieces.back().diffuse, diffuse, 3 * sizeof(float));
-        vertices_.emplace_back();
+        for (last_ = 0; last_ < colours_.size(); ++last_)
+            if (std::memcmp(colours_[last_].rgb, diffuse, 12) == 0) return last_;
+        Colour colour;
+        std::memcpy(colour.rgb, diffuse, sizeof colour.rgb);
+        colours_.push_back(colour);
+        chunk.colours.push_back(colour);
         return last_;
+    }
+
+    void waitForCommit() {
+        if (committing_.joinable()) committing_.join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     }
 
     // The corner's vertex in its piece, added if it is new.
@@ -328,6 +472,8 @@ private:
         };
         const uint32_t found = vertices_[p].findOrAdd(corner.hash, next, sameBits);
         if (found != IndexSet::kNone) return found;
+        makeRoom(piece.positions, piece.positions.size() + 3);
+        makeRoom(piece.normals, piece.normals.size() + 3);
         piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
         piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
         return next;
@@ -351,20 +497,24 @@ private:
 
     EyeToModel camera_;
     FrameMesh& mesh_;
-    size_t last_ = 0;                // the piece of the latest triangle
     std::vector<IndexSet> vertices_; // per piece: its vertices, by position and normal
     const size_t threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    // What add() works with, per triangle or corner of the triangles it is given.
     static constexpr uint32_t kNoCorner = 0xffffffffu;
-    static constexpr size_t kWindow = 4096; // buckets of the latest corners
-    static constexpr size_t kAhead = 16;    // lookups between a slot's prefetch and its use
-    std::vector<char> zero_;                // per triangle: no area
-    std::vector<uint32_t> piece_;           // per triangle: its piece
-    std::vector<Corner> corners_;           // per corner: its vertex in model space
-    std::vector<uint32_t> link_;            // per corner: the first corner here of its bits
-    std::vector<uint32_t> vertex_;          // per corner left unlinked: its vertex
-    std::vector<uint32_t> unlinked_;        // those corners, in order
+    static constexpr size_t kWindow = 4096;    // buckets of the latest corners
+    static constexpr size_t kAhead = 16;       // lookups between a slot's prefetch and its use
+    static constexpr size_t kLinkedFloats = 9; // of a RecordedCorner: eye position, normal, colour
+
+    Chunk chunks_[2];
+    unsigned next_ = 0; // the chunk the next add() fills
+    std::thread committing_;
+    std::exception_ptr failure_; // what commit() threw on its thread
+    // The first stage's own.
+    std::vector<Colour> colours_;   // per piece: its colour
+    size_t last_ = 0;               // the piece of the latest triangle
+    std::vector<uint32_t> eyeHash_; // per corner: its recorded bits hashed, or 0
     std::vector<uint32_t> window_ = std::vector<uint32_t>(kWindow); // the latest corner per hash
+    // The second stage's own.
+    std::vector<uint32_t> vertex_; // per corner left unlinked: its vertex
 };
 
 Welder::Welder(const double camera[16], FrameMesh& mesh) : build_(new Build(camera, mesh)) {}

@@ -26,6 +26,8 @@ struct EyeToModel {
     void position(const float eye[3], float out[3]) const;
     // Unit length, as GL_NORMALIZE makes it; false for a zero normal.
     bool normal3(const float eye[3], float out[3]) const;
+    // Whether normal3 gives this normal, without making it.
+    bool normalUsable(const float eye[3]) const;
 };
 
 // A triangle with two corners at one point covers nothing: GLU's at the poles of a sphere
@@ -49,9 +51,11 @@ public:
     Welder(const Welder&) = delete;
     Welder& operator=(const Welder&) = delete;
 
-    // Three corners per triangle. The corners may be read by several threads at once.
+    // Three corners per triangle, read by several threads at once, and not after the call:
+    // the rest of their build goes on on a thread of the welder's own, into the mesh.
     void add(const RecordedCorner* corners, size_t triangles);
-    // Drops the repeated triangles; the mesh is then complete.
+    // Waits for that thread and drops the repeated triangles; the mesh is then complete (and
+    // is not to be read before). What the build threw comes out of here or the next add().
     void finish();
 
 private:

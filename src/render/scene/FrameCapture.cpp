@@ -33,23 +33,28 @@
 
 namespace {
 static_assert(sizeof(RecordedCorner) == 12 * sizeof(float), "the varyings, interleaved");
-const char* const kVaryings[] = {"eyePosition", "eyeNormal", "diffuse", "objectPosition"};
+// Three varyings of four floats each, the corner's twelve in RecordedCorner's order: the
+// driver copies each varying of each vertex into the buffer one by one, and the copying is
+// most of what the recording costs; three take a quarter less than four of three.
+const char* const kVaryings[] = {"eyePositionNormalX", "normalYZDiffuseXY", "diffuseZObject"};
 
 // The same transformations as the fixed-function pipeline: ftransform() for the position
 // on screen (unused: nothing is rasterised), the modelview matrix for the position the
 // lights see and the normal matrix for the normal.
 const char* const kVertexShader = R"(#version 130
 uniform bool useMaterial;
-out vec3 eyePosition;
-out vec3 eyeNormal;
-out vec3 diffuse;
-out vec3 objectPosition;
+out vec4 eyePositionNormalX;
+out vec4 normalYZDiffuseXY;
+out vec4 diffuseZObject;
 void main() {
     vec4 eye = gl_ModelViewMatrix * gl_Vertex;
-    eyePosition = eye.xyz / eye.w;
-    eyeNormal = gl_NormalMatrix * gl_Normal;
-    diffuse = useMaterial ? gl_FrontMaterial.diffuse.rgb : gl_Color.rgb;
-    objectPosition = gl_Vertex.xyz / gl_Vertex.w;
+    vec3 eyePosition = eye.xyz / eye.w;
+    vec3 eyeNormal = gl_NormalMatrix * gl_Normal;
+    vec3 diffuse = useMaterial ? gl_FrontMaterial.diffuse.rgb : gl_Color.rgb;
+    vec3 objectPosition = gl_Vertex.xyz / gl_Vertex.w;
+    eyePositionNormalX = vec4(eyePosition, eyeNormal.x);
+    normalYZDiffuseXY = vec4(eyeNormal.yz, diffuse.rg);
+    diffuseZObject = vec4(diffuse.b, objectPosition);
     gl_Position = ftransform();
 }
 )";
@@ -77,7 +82,7 @@ GLuint makeProgram() {
     const GLuint program = glCreateProgram();
     glAttachShader(program, shader);
     glDeleteShader(shader); // freed with the program
-    glTransformFeedbackVaryings(program, 4, kVaryings, GL_INTERLEAVED_ATTRIBS);
+    glTransformFeedbackVaryings(program, 3, kVaryings, GL_INTERLEAVED_ATTRIBS);
     glLinkProgram(program);
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -431,6 +436,7 @@ WeldingRecord::WeldingRecord(const double camera[16], FrameMesh& mesh)
 WeldingRecord::~WeldingRecord() = default;
 
 void WeldingRecord::start() {
+    welder_.reset(); // its build, which may still be going on into the mesh, ends first
     welder_.reset(new Welder(camera_, mesh_));
 }
 
@@ -442,14 +448,20 @@ void WeldingRecord::finish() {
     welder_->finish();
 }
 
+void WeldingRecord::abandon() {
+    welder_.reset();
+}
+
 bool FrameCapture::weld(const std::function<void()>& drawFrame, const double camera[16],
                         FrameMesh& mesh) {
     WeldingRecord sink(camera, mesh);
     const bool ok = record(drawFrame, sink);
-    if (ok)
+    if (ok) {
         sink.finish();
-    else
+    } else {
+        sink.abandon();
         mesh = FrameMesh();
+    }
     return ok;
 }
 

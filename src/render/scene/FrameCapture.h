@@ -47,6 +47,9 @@ public:
     void add(const RecordedCorner* corners, size_t triangles) override;
     // Once the recording has ended well: the mesh is then complete.
     void finish();
+    // Once it has failed: the build, which may still be going on into the mesh, ends; the
+    // mesh is then the caller's to clear.
+    void abandon();
 
 private:
     const double* camera_;

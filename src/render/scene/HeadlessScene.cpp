@@ -181,6 +181,7 @@ bool HeadlessScene::captureMesh(int width, int height, FrameMesh& mesh) {
     double camera[16];
     WeldingRecord record(camera, mesh);
     if (!recordTriangles(width, height, capture, record, camera)) {
+        record.abandon();
         mesh = FrameMesh();
         return false;
     }

@@ -2,14 +2,74 @@
 
 #include "drawing/DrawSettings.h"
 #include "render/MeshScene.h"
+#include "render/export/GltfBuffers.h"
 #include "render/scene/FrameCapture.h"
+#include "support/FileContents.h"
 #include "support/MeshFiles.h"
 
 #include <tiny_gltf.h>
 
+#include <sstream>
+
 #include <sys/stat.h>
 
 class GltfFile : public MeshScene {};
+
+namespace {
+// The same mesh's file as the glTF writer makes it whole, with the buffer's bytes in the model.
+std::string writersOwnFile(const FrameMesh& mesh, const std::string& name) {
+    tinygltf::Model model;
+    model.asset.version = "2.0";
+    model.asset.generator = "Orvane Modeler";
+    tinygltf::Node node;
+    node.name = gltfText(name);
+    if (mesh.triangleCount() > 0) {
+        model.buffers.emplace_back();
+        model.meshes.emplace_back();
+        model.meshes[0].name = node.name;
+        for (size_t i = 0; i < mesh.pieces.size(); ++i) {
+            if (mesh.pieces[i].triangleCount() == 0) continue;
+            model.materials.push_back(matteMaterial(mesh.materialName(i), mesh.pieces[i].diffuse));
+            tinygltf::Primitive primitive = addTriangles(model, mesh.pieces[i]);
+            primitive.material = int(model.materials.size() - 1);
+            model.meshes[0].primitives.push_back(primitive);
+        }
+        node.mesh = 0;
+    }
+    model.nodes.push_back(node);
+    tinygltf::Scene scene;
+    scene.name = node.name;
+    scene.nodes.push_back(0);
+    model.scenes.push_back(scene);
+    model.defaultScene = 0;
+    std::ostringstream out;
+    tinygltf::TinyGLTF writer;
+    EXPECT_TRUE(writer.WriteGltfSceneToStream(&model, out, false, true));
+    return out.str();
+}
+} // namespace
+
+// The file is written around the mesh's own arrays, its buffer's entry put into the JSON by
+// hand: byte for byte what the glTF writer gives with the buffer in the model.
+TEST_F(GltfFile, IsTheGltfWritersOwnFile) {
+    write(control::DodecahedronSwitch, 1);
+    FrameMesh empty;
+    empty.pieces.emplace_back(); // a piece without triangles is left out
+    FrameMesh one;
+    one.pieces.resize(2);
+    one.pieces[1].positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    one.pieces[1].normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    one.pieces[1].indices = {0, 1, 2};
+    const struct Case {
+        const char* name;
+        FrameMesh mesh;
+    } cases[] = {{"pose", capture()}, {"empty", empty}, {"a \"buffers\": {\\ \x01 \xe9", one}};
+    for (const Case& c : cases) {
+        const std::string path = folder.path("mesh.glb");
+        ASSERT_TRUE(saveGltf(path.c_str(), c.mesh, c.name));
+        EXPECT_TRUE(readFile(path) == writersOwnFile(c.mesh, c.name)) << c.name;
+    }
+}
 
 TEST_F(GltfFile, ValidatorReportsNoErrorsAndNoWarnings) {
     struct Case {
