@@ -116,6 +116,25 @@ private:
     GLboolean discard_ = GL_FALSE;
 };
 
+// A target that passes the frame's groups and transformations on to the target that was in
+// place when it was made (the screen), and decides itself what becomes of the shapes.
+class PassingOn : public DrawingTarget {
+public:
+    PassingOn() : next_(DrawingTarget::current()) {}
+
+    void push(const char* part) override { next_.push(part); }
+    void pop() override { next_.pop(); }
+    void part(const char* name) override { next_.part(name); }
+    void translate(double x, double y, double z) override { next_.translate(x, y, z); }
+    void rotate(double degrees, double x, double y, double z) override {
+        next_.rotate(degrees, x, y, z);
+    }
+    void scale(double x, double y, double z) override { next_.scale(x, y, z); }
+
+protected:
+    DrawingTarget& next_; // where the steps go on to: the screen
+};
+
 // Records a frame in chunks, into two buffers of fixed room taken in turns. Each shape the
 // frame draws is counted at the most triangles it can send (GLU sends two for each quad of a
 // quadric's n slices by n stacks or loops); before one more shape could overflow the room,
@@ -126,7 +145,7 @@ private:
 // and the recording ends a few dozen times a frame (each end waits for the driver).
 // Whatever the frame draws past the shapes, or a shape that sends more than it was counted
 // at, may not fit: the recording then says how much room its largest chunk needed.
-class ChunkedRecording : public DrawingTarget {
+class ChunkedRecording : public PassingOn {
 public:
     // The buffers have room for `room` triangles each; the queries are two of them.
     // shapes: null, or what a pass that drew nothing found the frame to send, with `skip`
@@ -134,7 +153,7 @@ public:
     ChunkedRecording(size_t room, const GLuint buffers[2], const GLuint queries[2],
                      CornerSink& sink, const std::vector<FrameShape>* shapes,
                      const std::vector<char>& skip)
-        : next_(DrawingTarget::current()), room_(room), builder_(sink), shapes_(shapes),
+        : room_(room), builder_(sink), shapes_(shapes),
           skip_(skip), buffers_{buffers[0], buffers[1]}, queries_{queries[0], queries[1]} {}
     ~ChunkedRecording() {
         if (building_.joinable()) building_.join(); // an exception is on its way out
@@ -161,14 +180,6 @@ public:
     // may have been needed.
     bool diverged() const { return diverged_ || (shapes_ && shape_ != shapes_->size()); }
 
-    void push(const char* part) override { next_.push(part); }
-    void pop() override { next_.pop(); }
-    void part(const char* name) override { next_.part(name); }
-    void translate(double x, double y, double z) override { next_.translate(x, y, z); }
-    void rotate(double degrees, double x, double y, double z) override {
-        next_.rotate(degrees, x, y, z);
-    }
-    void scale(double x, double y, double z) override { next_.scale(x, y, z); }
     void sphere(double r) override {
         if (leftOut(FrameShape::Sphere, &r, 1)) return;
         next_.sphere(r);
@@ -279,8 +290,7 @@ private:
         mapped_ = -1;
     }
 
-    DrawingTarget& next_; // where the steps and shapes go on to: the screen
-    const size_t room_;   // triangles each buffer holds
+    const size_t room_; // triangles each buffer holds
     CornerSink& builder_;
     const std::vector<FrameShape>* shapes_;
     const std::vector<char>& skip_;
@@ -302,19 +312,10 @@ private:
 
 // A pass that draws nothing and lists the shapes the frame sends, each with the modelview
 // matrix it would be drawn under; the steps go on to the screen as they would.
-class ShapeList : public DrawingTarget {
+class ShapeList : public PassingOn {
 public:
-    explicit ShapeList(std::vector<FrameShape>& shapes)
-        : next_(DrawingTarget::current()), shapes_(shapes) {}
+    explicit ShapeList(std::vector<FrameShape>& shapes) : shapes_(shapes) {}
 
-    void push(const char* part) override { next_.push(part); }
-    void pop() override { next_.pop(); }
-    void part(const char* name) override { next_.part(name); }
-    void translate(double x, double y, double z) override { next_.translate(x, y, z); }
-    void rotate(double degrees, double x, double y, double z) override {
-        next_.rotate(degrees, x, y, z);
-    }
-    void scale(double x, double y, double z) override { next_.scale(x, y, z); }
     void sphere(double r) override { add(FrameShape::Sphere, &r, 1); }
     void box(double x, double y, double z) override {
         const double size[3] = {x, y, z};
@@ -335,7 +336,6 @@ private:
         shapes_.push_back(shape);
     }
 
-    DrawingTarget& next_;
     std::vector<FrameShape>& shapes_;
 };
 
