@@ -275,7 +275,14 @@ int runBatch(RenderOptions options) {
         return 1;
     int standardOutput = -1;
     if (!takeStandardOutput(options, standardOutput)) return 1;
-    if (!setUpCamera(scene, options)) return stopSignal() ? stopped("while fitting the camera") : 1;
+    // With frames to draw, --fit is measured in their workers, which wait for the camera
+    // (the measuring processes' start and context are then the workers' own); otherwise here.
+    const bool fitInWorkers = options.fit && !todo.empty();
+    FitPoses fit;
+    if (fitInWorkers)
+        fit = posesToFit(scene, options, workers);
+    else if (!setUpCamera(scene, options))
+        return stopSignal() ? stopped("while fitting the camera") : 1;
 
     // The whole-run files first, ready but not in place: their failure leaves the frames'
     // files as they were. They follow the frames on the standard output.
@@ -283,13 +290,31 @@ int runBatch(RenderOptions options) {
     for (const RenderOptions::Output& output : requestedOutputs(options))
         framesToStandardOutput |= !output.wholeRun && output.path == kStandardOutputName;
     WholeRunFiles wholeRun(options);
-    Outcome outcome = wholeRun.prepare(scene, standardOutput, framesToStandardOutput);
-    if (outcome == Outcome::Stopped) return stopped("while writing the scene");
+    const char* stoppedWhile = nullptr; // what a stop before the frames ended
+    auto prepareWholeRun = [&] {
+        const Outcome prepared = wholeRun.prepare(scene, standardOutput, framesToStandardOutput);
+        stoppedWhile = prepared == Outcome::Stopped ? "while writing the scene" : nullptr;
+        return prepared;
+    };
+    Outcome outcome = fitInWorkers ? Outcome::Written : prepareWholeRun();
+    if (outcome == Outcome::Stopped) return stopped(stoppedWhile);
     if (outcome == Outcome::Written && !todo.empty()) {
         Progress progress(int(todo.size()), todo.size() > 1 && !options.quiet && isatty(2));
-        outcome = renderInWorkers(scene, options, todo, workers, progress, standardOutput);
+        CameraGate gate;
+        if (fitInWorkers) {
+            stoppedWhile = "while fitting the camera";
+            gate.plan = &fit;
+            gate.open = [&](const std::vector<std::string>& lines) {
+                if (stopSignal()) return Outcome::Stopped;
+                if (!fitCamera(scene, options, lines)) return Outcome::Failed;
+                return prepareWholeRun();
+            };
+        }
+        outcome = renderInWorkers(scene, options, todo, workers, progress, standardOutput,
+                                  fitInWorkers ? &gate : nullptr);
         progress.endLine();
         if (outcome == Outcome::Stopped) {
+            if (stoppedWhile) return stopped(stoppedWhile);
             const std::string when = "after " + std::to_string(progress.done()) + " of " +
                                      std::to_string(todo.size()) + " frames";
             return stopped(when.c_str());

@@ -633,10 +633,10 @@ void ExtentRecord::leaveOut(const std::vector<FrameShape>& list, std::vector<cha
     }
 }
 
-// In a child, in its context: measures frames[w], frames[w + workers], ... and sends the
-// extent's line on its results.
+// In the current context: measures frames[w], frames[w + workers], ... and writes the
+// extent's line to `results`. A stop ends it between two poses.
 int measureFrames(HeadlessScene& scene, const RenderOptions& options,
-                  const std::vector<int>& frames, size_t w, size_t workers, ChildSide& side) {
+                  const std::vector<int>& frames, size_t w, size_t workers, int results) {
     // The view's own matrices for the picture: the axes from the viewing transformation,
     // the angles and the depth range from the projection.
     Extent extent;
@@ -664,11 +664,13 @@ int measureFrames(HeadlessScene& scene, const RenderOptions& options,
     // process's poses leaves out what lies well within the whole sequence's.
     std::vector<FrameShape> shapes;
     for (const int frame : frames) {
+        if (stopSignal()) return kChildStopped;
         poseFrame(scene, options, frame);
         scene.listShapes(kCaptureSide, kCaptureSide, capture, shapes, camera);
         record.learn(shapes);
     }
     for (size_t i = w; i < frames.size(); i += workers) {
+        if (stopSignal()) return kChildStopped;
         poseFrame(scene, options, frames[i]); // recorded through a camera of its own
         record.next();
         if (!scene.recordTriangles(kCaptureSide, kCaptureSide, capture, record, camera))
@@ -676,7 +678,7 @@ int measureFrames(HeadlessScene& scene, const RenderOptions& options,
         extent.keepCorners();
     }
     const std::string line = extent.line();
-    return writeToDescriptor(side.results(), line.data(), line.size()) ? kChildDone : kChildFailed;
+    return writeToDescriptor(results, line.data(), line.size()) ? kChildDone : kChildFailed;
 }
 
 // A measuring child: its end is told before its context's teardown, which may block.
@@ -690,25 +692,63 @@ int measureInContext(HeadlessScene& scene, const RenderOptions& options,
     // which the measuring processes, one beside another, start and end sooner without.
     setenv("LP_NUM_THREADS", "0", 1);
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(kCaptureSide, kCaptureSide);
-    const int status = gl ? measureFrames(scene, options, frames, w, workers, side) : kChildFailed;
+    const int status =
+        gl ? measureFrames(scene, options, frames, w, workers, side.results()) : kChildFailed;
     side.finish(status);
     return status;
+}
+
+// The camera the fit starts from: the pose's with --camera set over it, off the poles.
+void cameraBeforeFit(HeadlessScene& scene, const RenderOptions& options) {
+    OrbitCamera& camera = *scene.view().camera;
+    applyCameraOption(options, camera);
+    if (options.fit) keepOffThePole(camera);
+}
+
+// Moves the camera so that the creature fills the picture, from the whole sequence's
+// extent; false after a line on stderr.
+bool placeCamera(HeadlessScene& scene, const RenderOptions& options, const Extent& e) {
+    OrbitCamera& camera = *scene.view().camera;
+    if (e.points == 0) {
+        std::fprintf(stderr, "Error: --fit: the frames draw nothing to fit the camera to\n");
+        return false;
+    }
+    // The eye's coordinates along the axes: as far forward as the tighter of the two
+    // directions allows, which the creature then spans, between its two sides there; and
+    // centred in the picture across the other one.
+    const double acrossDepth = -(e.right + e.left) / (2 * e.kx);
+    const double downDepth = -(e.top + e.bottom) / (2 * e.ky);
+    const double z = std::min(acrossDepth, downDepth);
+    double x = (e.right - e.left) / 2;
+    double y = (e.top - e.bottom) / 2;
+    if (acrossDepth > downDepth)
+        x = centred(e.across, z, e.right + e.kx * z, -e.left - e.kx * z);
+    else
+        y = centred(e.down, z, e.top + e.ky * z, -e.bottom - e.ky * z);
+    if (e.nearest - z < e.nearPlane || e.farthest - z > e.farPlane) {
+        std::fprintf(stderr,
+                     "Error: --fit: at %d x %d pixels the creature would reach from %.1f to %.1f "
+                     "model units from the eye, beyond the view's depth range of %.4g to %.4g\n",
+                     options.width, options.height, e.nearest - z, e.farthest - z, e.nearPlane,
+                     e.farPlane);
+        return false;
+    }
+    const double depth = (e.nearest + e.farthest) / 2 - z;
+    double lookAt[3];
+    for (int j = 0; j < 3; ++j)
+        lookAt[j] = x * e.axes[0][j] + y * e.axes[1][j] + (z + depth) * e.axes[2][j];
+    // The dolly keeps its sign: a positive one looks the other way along the same line.
+    camera.setDolly(float(camera.getDolly() > 0 ? depth : -depth));
+    camera.setLookAt(Vector3(float(lookAt[0]), float(lookAt[1]), float(lookAt[2])));
+    return true;
 }
 
 // Runs the measuring children and combines what they find; false after a line on stderr
 // (none when stopped).
 bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) {
-    // Frames of the same controls send the same triangles: each is measured once.
-    std::vector<int> all(size_t(options.frameCount()));
-    for (size_t i = 0; i < all.size(); ++i)
-        all[i] = int(i);
-    const std::vector<size_t> first = firstOfEachPose(scene, options, all, false);
-    std::vector<int> frames;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (first[i] == i) frames.push_back(all[i]);
-    // A process costs its start, its context and a first pose that readies the recording,
-    // together about as much as ten more poses: each process measures three at least.
-    const int workers = std::max(1, std::min(options.jobs, int(frames.size()) / kPosesEachAtLeast));
+    const FitPoses plan = posesToFit(scene, options, options.jobs);
+    const std::vector<int>& frames = plan.poses;
+    const int workers = plan.shares;
 
     std::vector<std::string> sent(static_cast<size_t>(workers));
     bool reported = false;
@@ -750,51 +790,60 @@ bool measure(HeadlessScene& scene, const RenderOptions& options, Extent& total) 
     children.run();
     if (stopSignal()) return false;
     if (!reported && extents < workers) {
-        std::fprintf(stderr, "Error: the processes fitting the camera ended without a result\n");
+        std::fprintf(stderr, "%s\n", kFitWithoutResult);
         reported = true;
     }
     return !reported;
 }
 } // namespace
 
-bool setUpCamera(HeadlessScene& scene, const RenderOptions& options) {
-    OrbitCamera& camera = *scene.view().camera;
-    applyCameraOption(options, camera);
-    if (!options.fit) return true;
-    keepOffThePole(camera);
+const char* const kFitWithoutResult =
+    "Error: the processes fitting the camera ended without a result";
 
+FitPoses posesToFit(HeadlessScene& scene, const RenderOptions& options, int workers) {
+    cameraBeforeFit(scene, options);
+    FitPoses plan;
+    // Frames of the same controls send the same triangles: each is measured once.
+    std::vector<int> all(size_t(options.frameCount()));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    const std::vector<size_t> first = firstOfEachPose(scene, options, all, false);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (first[i] == i) plan.poses.push_back(all[i]);
+    // A process costs its start, its context and a first pose that readies the recording,
+    // together about as much as ten more poses: each process measures three at least.
+    plan.shares =
+        std::max(1, std::min({options.jobs, workers, int(plan.poses.size()) / kPosesEachAtLeast}));
+    return plan;
+}
+
+int measureShare(HeadlessScene& scene, const RenderOptions& options, const FitPoses& plan,
+                 size_t share, int results) {
+    return measureFrames(scene, options, plan.poses, share, size_t(plan.shares), results);
+}
+
+bool fitCamera(HeadlessScene& scene, const RenderOptions& options,
+               const std::vector<std::string>& lines) {
+    Extent total;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Extent part;
+        if (!part.read(lines[i])) {
+            std::fprintf(stderr, "%s\n", kFitWithoutResult);
+            return false;
+        }
+        if (i == 0)
+            total = part;
+        else
+            total.add(part);
+    }
+    return placeCamera(scene, options, total);
+}
+
+bool setUpCamera(HeadlessScene& scene, const RenderOptions& options) {
+    if (!options.fit) {
+        cameraBeforeFit(scene, options);
+        return true;
+    }
     Extent e;
-    if (!measure(scene, options, e)) return false;
-    if (e.points == 0) {
-        std::fprintf(stderr, "Error: --fit: the frames draw nothing to fit the camera to\n");
-        return false;
-    }
-    // The eye's coordinates along the axes: as far forward as the tighter of the two
-    // directions allows, which the creature then spans, between its two sides there; and
-    // centred in the picture across the other one.
-    const double acrossDepth = -(e.right + e.left) / (2 * e.kx);
-    const double downDepth = -(e.top + e.bottom) / (2 * e.ky);
-    const double z = std::min(acrossDepth, downDepth);
-    double x = (e.right - e.left) / 2;
-    double y = (e.top - e.bottom) / 2;
-    if (acrossDepth > downDepth)
-        x = centred(e.across, z, e.right + e.kx * z, -e.left - e.kx * z);
-    else
-        y = centred(e.down, z, e.top + e.ky * z, -e.bottom - e.ky * z);
-    if (e.nearest - z < e.nearPlane || e.farthest - z > e.farPlane) {
-        std::fprintf(stderr,
-                     "Error: --fit: at %d x %d pixels the creature would reach from %.1f to %.1f "
-                     "model units from the eye, beyond the view's depth range of %.4g to %.4g\n",
-                     options.width, options.height, e.nearest - z, e.farthest - z, e.nearPlane,
-                     e.farPlane);
-        return false;
-    }
-    const double depth = (e.nearest + e.farthest) / 2 - z;
-    double lookAt[3];
-    for (int j = 0; j < 3; ++j)
-        lookAt[j] = x * e.axes[0][j] + y * e.axes[1][j] + (z + depth) * e.axes[2][j];
-    // The dolly keeps its sign: a positive one looks the other way along the same line.
-    camera.setDolly(float(camera.getDolly() > 0 ? depth : -depth));
-    camera.setLookAt(Vector3(float(lookAt[0]), float(lookAt[1]), float(lookAt[2])));
-    return true;
+    return measure(scene, options, e) && placeCamera(scene, options, e);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 class HeadlessScene;
 struct RenderOptions;
 
@@ -18,3 +22,30 @@ struct RenderOptions;
 //
 // False after one line on stderr; false with no line when a signal asked the run to stop.
 bool setUpCamera(HeadlessScene& scene, const RenderOptions& options);
+
+// The same fit measured in the run's workers, each in the context it draws in, which saves
+// the measuring processes' start and context: the first `shares` workers each measure a
+// share of the sequence's distinct poses and hand its line to the parent, which combines
+// them and sets the camera before any frame is drawn.
+struct FitPoses {
+    std::vector<int> poses; // the first frame of each distinct pose, of the whole sequence
+    int shares = 1;         // how many measure them
+};
+
+// In the parent, before the workers fork: the camera the fit starts from (with --camera set
+// over the pose's) and the poses to measure, in at most `workers` shares.
+FitPoses posesToFit(HeadlessScene& scene, const RenderOptions& options, int workers);
+
+// In a worker, in its new context before it readies it for pictures: measures share
+// `share` of `plan` and writes its line to `results`. A child's status: done, failed after
+// a line on stderr (or with none when the parent is gone), or stopped by a signal.
+int measureShare(HeadlessScene& scene, const RenderOptions& options, const FitPoses& plan,
+                 size_t share, int results);
+
+// The line of a fit whose measuring ended without the result of each share.
+extern const char* const kFitWithoutResult;
+
+// In the parent: the shares' lines combined, and the camera placed as setUpCamera places it.
+// False after one line on stderr.
+bool fitCamera(HeadlessScene& scene, const RenderOptions& options,
+               const std::vector<std::string>& lines);

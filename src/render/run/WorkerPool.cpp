@@ -1,8 +1,10 @@
 #include "render/run/WorkerPool.h"
 
+#include "creature/CreatureView.h"
 #include "render/options/OutputFormat.h"
 #include "render/options/RenderOptions.h"
 #include "render/run/FrameWriter.h"
+#include "render/run/Framing.h"
 #include "render/run/HeapWarmup.h"
 #include "render/run/MemoryBudget.h"
 #include "render/run/OutputChecks.h"
@@ -12,6 +14,8 @@
 #include "render/run/Supervisor.h"
 #include "render/scene/HeadlessScene.h"
 #include "render/scene/OffscreenContext.h"
+#include "viewing/ModelerView.h"
+#include "viewing/OrbitCamera.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -33,9 +38,29 @@
 namespace {
 // The worker's ends of its pipes to the parent.
 struct WorkerPipes {
-    int data;  // the standard output's file of each frame, after its length; -1 without
-    int reply; // the parent's answer to each: '+' written, anything else not; -1 without
+    int data;   // the standard output's file of each frame, after its length; -1 without
+    int reply;  // the parent's answer to each: '+' written, anything else not; -1 without
+    int camera; // the fitted camera, with --fit measured in the workers; -1 without
 };
+
+// The camera a fitting run draws through, as the parent's scene holds it: every field, bit
+// for bit.
+static_assert(std::is_trivially_copyable<OrbitCamera>::value, "the camera is sent as bytes");
+
+// Waits for the parent's fitted camera; false when it sends none (the fit failed, or the
+// run is stopping).
+bool receiveCamera(int fd, OrbitCamera& camera) {
+    unsigned char bytes[sizeof(OrbitCamera)];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = read(fd, bytes + got, sizeof bytes - got);
+        if (n < 0 && errno == EINTR && !stopSignal()) continue;
+        if (n <= 0) return false;
+        got += size_t(n);
+    }
+    std::memcpy(static_cast<void*>(&camera), bytes, sizeof bytes);
+    return true;
+}
 
 // Hands the frame's file to the parent and waits until it is on the standard output, so
 // that no other file of the frame goes in place before. The parent reports a failure.
@@ -94,8 +119,12 @@ void endOnAbort(int) {
 // its results. Its status: done when all are written, failed, or stopped by a signal. It
 // tells its end before its context goes: the driver's teardown can block, and the parent
 // then ends the process and keeps the frames.
+//
+// With --fit measured in the workers (`fit` given), it first measures its share (`index`),
+// if it has one, in the new context, and then waits for the camera: the recording leaves
+// the context's state as it found it, and the context is readied for the pictures after.
 int runWorker(HeadlessScene& scene, const RenderOptions& options, const std::vector<int>& frames,
-              const WorkerPipes& pipes, ChildSide& side) {
+              const WorkerPipes& pipes, const FitPoses* fit, size_t index, ChildSide& side) {
     std::set_terminate(endOnTerminate);
     std::signal(SIGABRT, endOnAbort);
     Outcome outcome = Outcome::Failed;
@@ -110,7 +139,19 @@ int runWorker(HeadlessScene& scene, const RenderOptions& options, const std::vec
         std::unique_ptr<OffscreenContext> gl =
             OffscreenContext::create(picture ? options.width : 1, picture ? options.height : 1);
         warmup.finish();
-        if (gl && scene.startContext(gl->width(), gl->height()))
+        bool ready = gl != nullptr;
+        if (ready && fit) {
+            const int measured = index < size_t(fit->shares)
+                                     ? measureShare(scene, options, *fit, index, side.results())
+                                     : kChildDone;
+            ready = measured == kChildDone;
+            if (measured == kChildStopped ||
+                (ready && !receiveCamera(pipes.camera, *scene.view().camera))) {
+                ready = false;
+                outcome = Outcome::Stopped;
+            }
+        }
+        if (ready && scene.startContext(gl->width(), gl->height()))
             outcome = renderFrames(scene, options, frames, pipes, [&] {
                 const char done = '+';
                 (void)!write(side.results(), &done, 1);
@@ -149,6 +190,9 @@ std::string framesText(const std::vector<int>& frames, int step) {
 struct Worker {
     int data = -1;           // its frames' standard output; -1 without, or once closed
     int reply = -1;          // the answers to them
+    int camera = -1;         // the fitted camera's way to it; -1 without, or once sent
+    std::string fitLine;     // its share's line of the fit, as it comes
+    bool measured = false;   // the line is whole (its results then tell of frames)
     std::vector<int> frames; // every workers-th of the run's, from its own index on
     size_t done = 0;         // frames[0..done) are written
     int signal = 0;          // that ended it, if one did before its work was done
@@ -168,9 +212,10 @@ bool makePipe(int fds[2]) {
 class Pool {
 public:
     Pool(HeadlessScene& scene, const RenderOptions& options, const std::vector<int>& frames,
-         int workers, Progress& progress, int standardOutput)
+         int workers, Progress& progress, int standardOutput, CameraGate* gate)
         : scene_(scene), options_(options), frames_(frames), workers_(workers), progress_(progress),
-          standardOutput_(standardOutput), relaying_(standardOutput >= 0), children_(events()) {}
+          standardOutput_(standardOutput), relaying_(standardOutput >= 0), gate_(gate),
+          children_(events()) {}
 
     Outcome run() {
         if (!start()) {
@@ -191,7 +236,16 @@ private:
     Supervisor::Events events() {
         Supervisor::Events events;
         events.results = [this](size_t w, const char* bytes, size_t size) {
-            for (size_t k = 0; k < size; ++k)
+            size_t k = 0;
+            Worker& worker = pool_[w];
+            if (gate_ && w < size_t(gate_->plan->shares) && !worker.measured) {
+                const void* end = std::memchr(bytes, '\n', size);
+                k = end ? size_t(static_cast<const char*>(end) - bytes) + 1 : size;
+                worker.fitLine.append(bytes, k);
+                worker.measured = end != nullptr;
+                if (worker.measured && ++measured_ == gate_->plan->shares) openGate();
+            }
+            for (; k < size; ++k)
                 if (bytes[k] == '+') {
                     ++pool_[w].done;
                     progress_.frameDone();
@@ -225,39 +279,70 @@ private:
             Worker& worker = pool_[w];
             for (size_t i = w; i < frames_.size(); i += workers_)
                 worker.frames.push_back(frames_[i]);
-            int data[2] = {-1, -1}, reply[2] = {-1, -1};
-            if (relaying_ && (!makePipe(data) || !makePipe(reply))) {
+            int data[2] = {-1, -1}, reply[2] = {-1, -1}, camera[2] = {-1, -1};
+            if ((relaying_ && (!makePipe(data) || !makePipe(reply))) ||
+                (gate_ && !makePipe(camera))) {
                 std::perror("Error: couldn't start a worker process");
-                for (int fd : {data[0], data[1], reply[0], reply[1]})
+                for (int fd : {data[0], data[1], reply[0], reply[1], camera[0], camera[1]})
                     closeFd(fd);
                 pool_.resize(w);
                 return false;
             }
             std::vector<int> closeInChild = parentEnds;
-            for (int fd : {data[0], reply[1]})
+            for (int fd : {data[0], reply[1], camera[1]})
                 if (fd >= 0) closeInChild.push_back(fd);
-            const WorkerPipes pipes = {data[1], reply[0]};
+            const WorkerPipes pipes = {data[1], reply[0], camera[0]};
             const bool started = children_.start(
                 [&](ChildSide& side) {
-                    return runWorker(scene_, options_, worker.frames, pipes, side);
+                    return runWorker(scene_, options_, worker.frames, pipes,
+                                     gate_ ? gate_->plan : nullptr, size_t(w), side);
                 },
                 closeInChild, "a worker process");
             closeFd(data[1]);
             closeFd(reply[0]);
+            closeFd(camera[0]);
             if (!started) {
                 closeFd(data[0]);
                 closeFd(reply[1]);
+                closeFd(camera[1]);
                 pool_.resize(w);
                 return false;
             }
             worker.data = data[0];
             worker.reply = reply[1];
-            parentEnds.insert(parentEnds.end(), {data[0], reply[1]});
+            worker.camera = camera[1];
+            for (int fd : {data[0], reply[1], camera[1]})
+                if (fd >= 0) parentEnds.push_back(fd);
         }
         return true;
     }
 
+    // Every share's line is in: the parent sets the camera and sends it to every worker, or
+    // sends them away.
+    void openGate() {
+        if (failed_ || children_.stopping()) return;
+        std::vector<std::string> lines;
+        for (int w = 0; w < gate_->plan->shares; ++w)
+            lines.push_back(pool_[size_t(w)].fitLine);
+        const Outcome outcome = gate_->open(lines);
+        if (outcome == Outcome::Written) {
+            gateOpen_ = true;
+            const OrbitCamera& camera = *scene_.view().camera;
+            for (Worker& worker : pool_) {
+                // One that cannot take it has ended, which its end tells.
+                (void)writeToDescriptor(worker.camera, &camera, sizeof camera);
+                closeFd(worker.camera);
+            }
+            return;
+        }
+        if (outcome == Outcome::Failed) failed_ = reported_ = true; // its line is told
+        stopAll();
+    }
+
     void stopAll() {
+        // Those waiting for the camera learn at once that none comes.
+        for (Worker& worker : pool_)
+            closeFd(worker.camera);
         children_.stopAll();
         // A frame being passed on is finished first: the stream keeps whole files.
         if (!inFile()) endRelay();
@@ -290,6 +375,20 @@ private:
     // One killed by someone else stops the others now rather than when they are done; one
     // the supervisor killed after a stop may have left a frame's temporaries.
     void ended(Worker& worker, const ChildEnd& end) {
+        // Before the camera is set, a worker is one of the fit's measuring processes, and
+        // one that ends (other than when asked to stop) fails the fit.
+        if (gate_ && !gateOpen_) {
+            if (end.killed || (end.finished && end.status == kChildStopped)) return;
+            if (!reported_ && !stopSignal()) {
+                firstProblem_ = kFitWithoutResult;
+                if (end.signal && !end.finished)
+                    firstProblem_ = "Error: a process fitting the camera ended by signal " +
+                                    std::to_string(end.signal);
+            }
+            failed_ = reported_ = true;
+            stopAll();
+            return;
+        }
         if (end.finished || !end.signal) {
             if (end.status == kChildFailed) {
                 failed_ = true;
@@ -396,8 +495,11 @@ private:
     Progress& progress_;
     const int standardOutput_;
     const bool relaying_;
+    CameraGate* const gate_; // with --fit measured in the workers; null without
 
     std::vector<Worker> pool_;
+    int measured_ = 0;      // shares whose lines are in
+    bool gateOpen_ = false; // the camera is sent
     Supervisor children_;
     std::vector<int> cutShort_; // frames of workers killed after a stop
     bool failed_ = false;
@@ -413,6 +515,6 @@ private:
 
 Outcome renderInWorkers(HeadlessScene& scene, const RenderOptions& options,
                         const std::vector<int>& frames, int workers, Progress& progress,
-                        int standardOutput) {
-    return Pool(scene, options, frames, workers, progress, standardOutput).run();
+                        int standardOutput, CameraGate* gate) {
+    return Pool(scene, options, frames, workers, progress, standardOutput, gate).run();
 }
