@@ -260,6 +260,32 @@ TEST_F(RenderPicture, FitCameraOfTheFlapAndTheWalkStaysPut) {
         }
 }
 
+// The fit is measured in the workers' own contexts, before they draw: a worker that measured
+// draws the same picture as one that did not, in every look. Nine frames of one pose over
+// three jobs: one pose is a single worker's to measure, and every worker draws one frame.
+TEST_F(RenderPicture, FitMeasuredInAWorkerLeavesItsPicturesAsAnyOthers) {
+    writeFile(file("k.pos"), kPose);
+    const std::vector<std::vector<std::string>> looks = {
+        {"--style", "normal"},
+        {"--style", "flat"},
+        {"--style", "wireframe", "--samples", "4"},
+        {"--background", "transparent", "--quality", "high"},
+    };
+    for (size_t look = 0; look < looks.size(); ++look) {
+        const std::string folder = "look" + std::to_string(look);
+        std::vector<std::string> args = {"--key",          "0=k.pos", "--key",  "8=k.pos", "--fit",
+                                         "--jobs",         "3",       "--size", "96x72",   "--png",
+                                         folder + "/f.png"};
+        args.insert(args.end(), looks[look].begin(), looks[look].end());
+        renderSilently(args);
+        const std::string first = readFile(file(folder + "/" + frameName(0)));
+        EXPECT_FALSE(first.empty()) << looks[look][1];
+        for (int frame = 1; frame < 9; ++frame)
+            EXPECT_TRUE(readFile(file(folder + "/" + frameName(frame))) == first)
+                << looks[look][1] << ", frame " << frame;
+    }
+}
+
 // Without the options, or with their defaults given, the modeler's own pixels; a colour
 // shows where nothing is drawn and leaves every drawn pixel as it was; transparent gives
 // alpha 0 there and 255 on the creature, with its colours unchanged.
