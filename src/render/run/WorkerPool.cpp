@@ -262,6 +262,11 @@ private:
         };
         events.ended = [this](size_t w, const ChildEnd& end) { ended(pool_[w], end); };
         events.extra = [this] {
+            // A stop the supervisor saw (a signal) sends away those waiting for the camera,
+            // even one that the signal reached before it began to wait.
+            if (gate_ && !gateOpen_ && children_.stopping())
+                for (Worker& worker : pool_)
+                    closeFd(worker.camera);
             Worker* owner =
                 relaying_ && next_ < frames_.size() ? &pool_[next_ % pool_.size()] : nullptr;
             return owner ? owner->data : -1;
