@@ -10,12 +10,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,11 +120,8 @@ void Paired::report(benchmark::State& state) const {
                  series.name + "_max");
 }
 
-bool renderWith(const std::vector<std::string>& arguments, bool coldShaderCache,
-                const std::string& peakFile) {
-    std::vector<const char*> argv;
-    if (!peakFile.empty()) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile.c_str()};
-    argv.push_back(ORVANE_RENDER_PATH);
+bool renderWith(const std::vector<std::string>& arguments, bool coldShaderCache, double* peak) {
+    std::vector<const char*> argv = {ORVANE_RENDER_PATH};
     for (const std::string& a : arguments)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
@@ -130,22 +130,36 @@ bool renderWith(const std::vector<std::string>& arguments, bool coldShaderCache,
         env.push_back(*e);
     if (coldShaderCache) env.push_back("MESA_SHADER_CACHE_DISABLE=true");
     env.push_back(nullptr);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     // posix_spawn, not fork: a fork copies the page tables of this process, which holds the
     // floors of every benchmark before, and that took tens of milliseconds a run.
     pid_t child = 0;
     int status = 0;
-    return posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()),
-                       const_cast<char**>(env.data())) == 0 &&
-           waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage usage{};
+    const bool ran = posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()),
+                                 const_cast<char**>(env.data())) == 0 &&
+                     wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
+                     WEXITSTATUS(status) == 0;
+    if (peak) *peak = std::max(double(usage.ru_maxrss) * 1024, reapDescendants());
+    return ran;
+}
+
+double reapDescendants() {
+    double peak = 0;
+    rusage usage{};
+    pid_t got;
+    while ((got = wait4(-1, nullptr, 0, &usage)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0) peak = std::max(peak, double(usage.ru_maxrss) * 1024);
+    return peak;
 }
 
 double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache, bool peak) {
-    const std::string peakFile = peak ? scratchFolder() + "/peak.txt" : "";
-    if (!renderWith(arguments, coldShaderCache, peakFile)) {
+    double bytes = 0;
+    if (!renderWith(arguments, coldShaderCache, peak ? &bytes : nullptr)) {
         std::fprintf(stderr, "orvane-bench: %s failed\n", ORVANE_RENDER_PATH);
         std::exit(1);
     }
-    return peak ? std::atof(readFile(peakFile).c_str()) * 1024 : 0;
+    return bytes;
 }
 
 void writeAndSync(const std::string& path, const std::string& bytes) {

@@ -34,6 +34,10 @@ std::string describe(DetailLevel detail, ShadeMode style, Switches switches);
 // (ORVANE_BENCH_SCRATCH names another).
 const std::string& scratchFolder();
 
+// Waits for every process the renderer left; the greatest resident size any of them (and
+// their children) reached, in bytes.
+double reapDescendants();
+
 // Times of a program operation and of its floor, taken in turns within one benchmark so
 // that both see the same machine. The benchmark's own time is the program's.
 class Paired {
@@ -69,6 +73,7 @@ public:
 
 private:
     template <typename Work> static double seconds(Work& work) {
+        reapDescendants(); // an earlier run's workers, still tearing down, are no one's cost
         const auto start = std::chrono::steady_clock::now();
         work();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -87,12 +92,17 @@ double median(std::vector<double> times);
 
 // Runs the orvane-render built beside this program with these arguments and waits for it;
 // true if it ended with status 0. "coldShaderCache": with no shader cache (the driver
-// compiles its shaders again). With a peakFile, the run goes through GNU time, which writes
-// there the greatest resident size the renderer reached, in KiB.
+// compiles its shaders again). With `peak`, it is set to the greatest resident size the
+// renderer or any of its processes reached, in bytes.
+//
+// The renderer does not wait for its workers' teardown: they may end after it. This process
+// takes them on as its own children when they outlive it (a subreaper), so that their
+// processor time and memory are counted; reapDescendants() waits for them. Nothing else
+// here has a child that runs on between the benchmarks' steps, so the wait is for those.
 bool renderWith(const std::vector<std::string>& arguments, bool coldShaderCache = false,
-                const std::string& peakFile = "");
-// The same, but it exits the benchmark if the run failed; with `peak`, it returns that
-// greatest resident size, in bytes.
+                double* peak = nullptr);
+// The same as renderWith, but it exits the benchmark if the run failed; with `peak`, it
+// returns that greatest resident size.
 double runRenderer(const std::vector<std::string>& arguments, bool coldShaderCache = false,
                    bool peak = false);
 

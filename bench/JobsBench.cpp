@@ -103,6 +103,7 @@ void RenderJobs(benchmark::State& state) {
             runRenderer(arguments(jobs[i]));
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            reapDescendants(); // the workers, whose time counts, may end after the renderer
             series[i].wall.push_back(wall);
             series[i].cpu.push_back(childrenCpuSeconds() - cpuBefore);
             total += wall;

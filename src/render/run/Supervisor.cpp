@@ -57,13 +57,32 @@ void ChildSide::finish(int status) {
     end_ = -1;
     if (results_ >= 0) close(results_);
     results_ = -1;
+    // What is left is the teardown, which no one waits for: with the messages' pipe closed
+    // too, the parent hears the whole child now, not once the kernel has taken its memory
+    // back (some 15 ms for a worker's), and may end before it. The teardown still runs to its
+    // end (the driver writes the shaders it compiled to its cache there), but not for ever:
+    // one that blocks is killed by a parent still waiting, after kExitGrace, or by the alarm
+    // a second later.
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) {
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(nowhere, STDERR_FILENO);
+        close(nowhere);
+    }
+    prctl(PR_SET_PDEATHSIG, 0);
+    alarm(static_cast<unsigned>(std::ceil(kExitGrace)) + 1);
 }
 
 Supervisor::Supervisor(Events events) : events_(std::move(events)) {}
 
 Supervisor::~Supervisor() {
     for (Child& child : children_) {
-        if (!child.reaped && child.pid > 0) {
+        // One whose end was reported is only tearing down, and ends within the grace by
+        // itself: it is reaped if it has, and otherwise left to whoever outlives the parent.
+        if (!child.reaped && child.pid > 0 && child.reported) {
+            while (waitpid(child.pid, nullptr, WNOHANG) < 0 && errno == EINTR) {
+            }
+        } else if (!child.reaped && child.pid > 0) {
             kill(child.pid, SIGKILL);
             while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
             }
@@ -184,6 +203,16 @@ bool Supervisor::readPipe(size_t index, int pipe, bool reaped) {
     return true;
 }
 
+// A child that has told its end and whose results and messages have ended has nothing more
+// to say: its end is reported, whether or not it has exited yet.
+void Supervisor::reportIfHeard(size_t index) {
+    Child& child = children_[index];
+    if (child.reported || !child.outcome.finished || child.results >= 0 || child.messages >= 0)
+        return;
+    child.reported = true;
+    if (events_.ended) events_.ended(index, child.outcome);
+}
+
 // Reaps the child if it has ended, killing it first when its time is up; once it is reaped,
 // what it left in its pipes (its writers are gone) is read and its end reported.
 void Supervisor::reap(size_t index, double now) {
@@ -205,10 +234,12 @@ void Supervisor::reap(size_t index, double now) {
         while (readPipe(index, pipe, true)) {
         }
     Child& done = children_[index];
+    if (done.reported) return;
     if (!done.outcome.finished && got > 0) {
         if (WIFSIGNALED(status)) done.outcome.signal = WTERMSIG(status);
         if (WIFEXITED(status)) done.outcome.status = WEXITSTATUS(status);
     }
+    done.reported = true;
     if (events_.ended) events_.ended(index, done.outcome);
 }
 
@@ -255,7 +286,10 @@ void Supervisor::turn() {
     if (stopSignal() && !stopping_) stopAll();
     now = secondsNow();
     for (size_t i = 0; i < children_.size(); ++i)
-        if (!children_[i].reaped) reap(i, now);
+        if (!children_[i].reaped) {
+            reportIfHeard(i);
+            reap(i, now);
+        }
     // Ended but not yet reapable (a tracer hears of it first): the pidfd would be ready at
     // every turn, so the ticks take over.
     for (const size_t index : exited)
@@ -265,7 +299,7 @@ void Supervisor::turn() {
 void Supervisor::run() {
     const auto allReported = [&] {
         return std::all_of(children_.begin(), children_.end(),
-                           [](const Child& child) { return child.reaped; });
+                           [](const Child& child) { return child.reported; });
     };
     while (!allReported())
         turn();

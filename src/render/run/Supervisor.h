@@ -10,9 +10,10 @@
 // started, heard and ended the same way. A child has three pipes to the parent: its results
 // (bytes of its own protocol), its messages (its stderr and stdout, so that nothing a library
 // prints reaches the run's standard output) and its end (the status it gives once its work is
-// done). Every wait has an end: a child that does not exit soon after telling its end is
-// killed and its status kept (a driver's teardown can block for good), and one that goes on
-// after a stop is killed too. Children die with the parent, whatever ends it.
+// done). Every wait has an end: a child that has told its end and said all is not waited for
+// (its teardown, a driver's among it, can be long or block for good; it ends within a second
+// of kExitGrace), and one that goes on after a stop is killed. Children die with the parent,
+// whatever ends it, until they have told their end.
 
 // What the supervisor's waits allow, in seconds: after a child has told its end, and after
 // the children have been asked to stop.
@@ -30,7 +31,9 @@ public:
     ChildSide(int results, int end) : results_(results), end_(end) {}
     int results() const { return results_; }
     // The work is done and the child ends with `status`: from now on the parent may end the
-    // process and keep the status. Closes the results; the first call alone counts.
+    // process and keep the status. Closes the results and the messages (what the child
+    // prints after it goes nowhere), and gives the rest of the process a second more than
+    // kExitGrace, with or without the parent; the first call alone counts.
     void finish(int status);
 
 private:
@@ -66,7 +69,7 @@ public:
     };
 
     explicit Supervisor(Events events);
-    ~Supervisor(); // kills and reaps any child still there
+    ~Supervisor(); // kills and reaps any child still there whose end was not reported
     Supervisor(const Supervisor&) = delete;
     Supervisor& operator=(const Supervisor&) = delete;
 
@@ -76,8 +79,10 @@ public:
     bool start(const std::function<int(ChildSide&)>& work, const std::vector<int>& closeInChild,
                const char* what);
 
-    // Passes on what the children send until every one has ended and is reaped. A stop
-    // signal (SIGINT, SIGTERM, SIGHUP) stops them all.
+    // Passes on what the children send until every one's end is reported: once it is reaped,
+    // or once it has told its end and its pipes have ended (ChildSide::finish closes them all),
+    // since what is left of it is only its teardown. A stop signal (SIGINT, SIGTERM, SIGHUP)
+    // stops them all.
     void run();
 
     // Asks every child still there to stop (SIGTERM), and kills those that are still there
@@ -99,10 +104,12 @@ private:
         std::string said; // messages not yet handed on: the start of a line
         ChildEnd outcome;
         double deadline = 1e300; // when it is killed if it is still there
-        bool reaped = false;     // and its end reported
+        bool reaped = false;
+        bool reported = false; // its end: once reaped, or once it has told it and said all
     };
     void turn();
     bool readPipe(size_t index, int pipe, bool reaped);
+    void reportIfHeard(size_t index);
     void reap(size_t index, double now);
     void messageLine(size_t index, const std::string& line);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -154,15 +156,58 @@ TEST(Supervisor, TheFirstErrorStopsEveryChildWithinTheGrace) {
     EXPECT_LT(heard.seconds, kStopGrace + 10);
 }
 
-// A child whose work is done but that does not exit (the driver's teardown blocking) is
-// killed after the grace, and its status and results are kept.
-TEST(Supervisor, AChildThatHangsAfterItsWorkIsEndedAndItsWorkKept) {
+// A child whose work is done but that does not exit (the driver's teardown blocking) does
+// not hold the run: its end is reported while it is still there, with its status and
+// results, what it prints after its end goes nowhere, and it ends by itself after the grace.
+TEST(Supervisor, AChildThatHangsAfterItsWorkIsNotWaitedForAndItsWorkKept) {
+    std::vector<ChildEnd> ends;
+    std::string results;
+    std::vector<std::string> lines;
+    Supervisor::Events events;
+    events.results = [&](size_t, const char* bytes, size_t size) { results.append(bytes, size); };
+    events.notice = [&](const std::string& line) { lines.push_back(line); };
+    events.error = events.notice;
+    events.ended = [&](size_t, const ChildEnd& end) { ends.push_back(end); };
+    pid_t pid = -1;
+    {
+        Supervisor children(events);
+        ASSERT_TRUE(children.start(
+            [](ChildSide& side) -> int {
+                sendAndEnd(side, "all frames", kChildDone);
+                side.finish(kChildDone);
+                std::signal(SIGTERM, SIG_IGN);
+                std::fprintf(stderr, "Error: a teardown's complaint\n");
+                std::fflush(stderr);
+                sleepForever();
+            },
+            {}, "a test child"));
+        pid = children.pid(0);
+        children.run();
+        EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run waited for the child's exit";
+    }
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(results, "all frames");
+    EXPECT_TRUE(ends[0].finished);
+    EXPECT_EQ(ends[0].status, kChildDone);
+    EXPECT_FALSE(ends[0].killed);
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    // A wait that would last for ever if it had been left alive.
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << status;
+}
+
+// One that keeps its messages open after its end (a descriptor a library copied) is waited
+// for, but not for ever: it is killed after the grace, and its status and results are kept.
+TEST(Supervisor, AChildThatKeepsItsMessagesOpenAfterItsWorkIsEndedAndItsWorkKept) {
     const Heard heard = supervise({
         [](ChildSide& side) -> int {
             sendAndEnd(side, "all frames", kChildDone);
+            const int copy = dup(STDERR_FILENO);
             side.finish(kChildDone);
             std::signal(SIGTERM, SIG_IGN);
-            sleepForever();
+            if (copy >= 0) sleepForever();
+            return kChildFailed;
         },
     });
     EXPECT_EQ(heard.results[0], "all frames");
