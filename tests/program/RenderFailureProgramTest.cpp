@@ -524,6 +524,46 @@ TEST(RenderFailure, AKilledWorkerStopsTheRunAndTheRunResumes) {
     EXPECT_TRUE(again.succeeded()) << again.describe();
     EXPECT_EQ(again.err, "");
 }
+// A worker killed while it measures --fit: the run fails at once with the fit's one line,
+// every file as it was, and no worker left waiting for the camera.
+TEST(RenderFailure, AMeasurerKilledFailsTheFitAndLeavesEveryFileAsItWas) {
+    TempDir folder("orvane-render-measurer-killed");
+    writeFile(folder.path("a.pos"), kPose);
+    writeFile(folder.path("b.pos"), "0.000000 0.000000 -20.000000 0.000000 0.000000 0.000000 "
+                                    "0.000000\n9 -30.000000\n");
+    earlier(folder.path("f-0000.png"));
+    LaunchOptions launch;
+    launch.workDir = folder.path();
+    launch.stderrPath = folder.path("../" + fs::path(folder.path()).filename().string() + ".err");
+    // Thirty thousand poses to measure: seconds of it.
+    Process process(rendererCommand({"--key", "0=a.pos", "--key", "30000=b.pos", "--fit", "--png",
+                                     "f.png", "--jobs", "2"},
+                                    folder.path()),
+                    launch);
+    const std::string list = "/proc/" + std::to_string(process.pid()) + "/task/" +
+                             std::to_string(process.pid()) + "/children";
+    std::vector<pid_t> workers;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::ifstream children(list);
+            workers.clear();
+            for (pid_t pid; children >> pid;)
+                workers.push_back(pid);
+            return workers.size() == 2;
+        },
+        60));
+    ASSERT_EQ(kill(workers[0], SIGKILL), 0);
+    const std::optional<ExitStatus> status = process.waitForExit(20);
+    ASSERT_TRUE(status) << "the run went on waiting";
+    EXPECT_TRUE(status->exited && status->code == 1) << status->describe();
+    EXPECT_EQ(readFile(launch.stderrPath),
+              "Error: a process fitting the camera ended by signal 9\n");
+    fs::remove(launch.stderrPath);
+    EXPECT_EQ(readFile(folder.path("f-0000.png")), "earlier");
+    EXPECT_EQ(entriesUnder(folder.path()),
+              (std::vector<std::string>{"a.pos", "b.pos", "f-0000.png"}));
+}
+
 // The limit on a worker's address space that a 16384 x 16384 picture does not fit in, but a
 // run of no picture does: what the driver takes (it grows with the processors, each of its
 // threads with a stack and an allocation arena) and a GiB.

@@ -230,9 +230,10 @@ TEST_F(RenderPicture, FitFramesAWholeSequenceWithOneCamera) {
 // The camera --fit finds for the flap (whose cycles repeat their poses, measured once) and
 // for the keyed walk, as the measuring of every frame's whole mesh found it; and the same
 // files whatever the jobs: each count shares the poses out to its own number of measuring
-// processes, which leave out of their recordings different shapes (those well within what
+// workers, which leave out of their recordings different shapes (those well within what
 // their earlier poses gave), and the scene, which holds the camera's place in full, is the
-// same to the bit.
+// same to the bit; so is the scene of a run that draws no frame, measured by processes of
+// its own.
 TEST_F(RenderPicture, FitCameraOfTheFlapAndTheWalkStaysPut) {
     struct Case {
         std::vector<std::string> run;
@@ -245,18 +246,24 @@ TEST_F(RenderPicture, FitCameraOfTheFlapAndTheWalkStaysPut) {
         {{"--keys", walk, "--animation", "0:36:4"},
          "0.200000 3.141593 -17.645353 0.000000 0.000000 -0.865363 -2.602777\n"},
     };
+    // The jobs, and whether the run draws frames (without, it writes the scene alone).
+    const std::pair<const char*, bool> runs[] = {
+        {"1", true}, {"2", true}, {"5", true}, {"2", false}};
     for (const Case& c : cases)
-        for (const std::string jobs : {"1", "2", "5"}) {
-            const std::string folder = c.run[0].substr(2) + jobs;
-            std::vector<std::string> args = {
-                "--quality", "low",   "--size",          "80x60",        "--fit",          "--jobs",
-                jobs,        "--pos", folder + "/f.pos", "--gltf-scene", folder + "/s.glb"};
+        for (const auto& [jobs, frames] : runs) {
+            const std::string folder = c.run[0].substr(2) + jobs + (frames ? "" : "-scene");
+            std::vector<std::string> args = {"--quality", "low",          "--size",
+                                             "80x60",     "--fit",        "--jobs",
+                                             jobs,        "--gltf-scene", folder + "/s.glb"};
+            if (frames) args.insert(args.end(), {"--pos", folder + "/f.pos"});
             args.insert(args.end(), c.run.begin(), c.run.end());
             renderSilently(args);
-            const std::string pose = readFile(file(folder + "/f-0000.pos"));
-            EXPECT_EQ(pose.substr(0, pose.find('\n') + 1), c.camera) << c.run[1] << " " << jobs;
+            if (frames) {
+                const std::string pose = readFile(file(folder + "/f-0000.pos"));
+                EXPECT_EQ(pose.substr(0, pose.find('\n') + 1), c.camera) << c.run[1] << " " << jobs;
+            }
             EXPECT_TRUE(sameFile(file(folder + "/s.glb"), file(c.run[0].substr(2) + "1/s.glb")))
-                << c.run[1] << " " << jobs;
+                << c.run[1] << " " << jobs << " " << frames;
         }
 }
 

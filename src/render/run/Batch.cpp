@@ -48,8 +48,10 @@ public:
     ~WholeRunFiles() { abandon(); }
 
     // Makes the files and waits until all are ready to put in place; Written at once when
-    // there are none. Failed after a line on stderr.
-    Outcome prepare(HeadlessScene& scene, int standardOutput, bool standardOutputLast) {
+    // there are none. Failed after a line on stderr. The process that makes them closes
+    // `closeInChild`.
+    Outcome prepare(HeadlessScene& scene, int standardOutput, bool standardOutputLast,
+                    const std::vector<int>& closeInChild = {}) {
         if (!asksFor(options_, OutputSource::Scene)) return Outcome::Written;
         ChildEnd ended;
         bool reported = false;
@@ -69,7 +71,7 @@ public:
             [&](ChildSide& side) {
                 return makeFiles(scene, standardOutput, standardOutputLast, side);
             },
-            {}, "the process that writes the scene");
+            closeInChild, "the process that writes the scene");
         if (!started) return Outcome::Failed;
         child.run();
         const bool whole = decode(received);
@@ -291,12 +293,13 @@ int runBatch(RenderOptions options) {
         framesToStandardOutput |= !output.wholeRun && output.path == kStandardOutputName;
     WholeRunFiles wholeRun(options);
     const char* stoppedWhile = nullptr; // what a stop before the frames ended
-    auto prepareWholeRun = [&] {
-        const Outcome prepared = wholeRun.prepare(scene, standardOutput, framesToStandardOutput);
+    auto prepareWholeRun = [&](const std::vector<int>& closeInChild) {
+        const Outcome prepared =
+            wholeRun.prepare(scene, standardOutput, framesToStandardOutput, closeInChild);
         stoppedWhile = prepared == Outcome::Stopped ? "while writing the scene" : nullptr;
         return prepared;
     };
-    Outcome outcome = fitInWorkers ? Outcome::Written : prepareWholeRun();
+    Outcome outcome = fitInWorkers ? Outcome::Written : prepareWholeRun({});
     if (outcome == Outcome::Stopped) return stopped(stoppedWhile);
     if (outcome == Outcome::Written && !todo.empty()) {
         Progress progress(int(todo.size()), todo.size() > 1 && !options.quiet && isatty(2));
@@ -304,10 +307,11 @@ int runBatch(RenderOptions options) {
         if (fitInWorkers) {
             stoppedWhile = "while fitting the camera";
             gate.plan = &fit;
-            gate.open = [&](const std::vector<std::string>& lines) {
+            gate.open = [&](const std::vector<std::string>& lines,
+                            const std::vector<int>& poolEnds) {
                 if (stopSignal()) return Outcome::Stopped;
                 if (!fitCamera(scene, options, lines)) return Outcome::Failed;
-                return prepareWholeRun();
+                return prepareWholeRun(poolEnds);
             };
         }
         outcome = renderInWorkers(scene, options, todo, workers, progress, standardOutput,

@@ -329,7 +329,11 @@ private:
         std::vector<std::string> lines;
         for (int w = 0; w < gate_->plan->shares; ++w)
             lines.push_back(pool_[size_t(w)].fitLine);
-        const Outcome outcome = gate_->open(lines);
+        std::vector<int> poolEnds;
+        for (const Worker& worker : pool_)
+            for (int fd : {worker.data, worker.reply, worker.camera})
+                if (fd >= 0) poolEnds.push_back(fd);
+        const Outcome outcome = gate_->open(lines, poolEnds);
         if (outcome == Outcome::Written) {
             gateOpen_ = true;
             const OrbitCamera& camera = *scene_.view().camera;

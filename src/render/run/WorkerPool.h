@@ -14,11 +14,13 @@ enum class Outcome { Written, Failed, Stopped };
 // What holds the frames back until --fit has set the camera: the first `plan->shares`
 // workers measure the poses in their contexts, and once every share's line is in, `open`
 // (in the parent) sets the scene's camera from them and makes what must be ready before any
-// frame. Written lets the workers draw, through that camera, which each is sent; Failed
-// (after its line on stderr) or Stopped sends them away, and the run ends so.
+// frame; a process it starts must close `poolEnds`, the parent's ends of the workers' pipes.
+// Written lets the workers draw, through that camera, which each is sent; Failed (after its
+// line on stderr) or Stopped sends them away, and the run ends so.
 struct CameraGate {
     const FitPoses* plan = nullptr;
-    std::function<Outcome(const std::vector<std::string>& lines)> open;
+    std::function<Outcome(const std::vector<std::string>& lines, const std::vector<int>& poolEnds)>
+        open;
 };
 
 // Renders `frames` in `workers` worker processes, each with a context of its own, taking
