@@ -63,7 +63,8 @@ const std::vector<CommandOption>& commandOptions() {
          "every edge, and reaches that margin across the picture's width or its height. With\n"
          "--animation one camera frames all the frames of the sequence (the whole range,\n"
          "whatever the shard), so that the view holds still; the frames are first measured by\n"
-         "as many processes as --jobs gives, at most one for every three distinct poses.",
+         "as many of the run's workers as --jobs gives (processes of their own when the run\n"
+         "draws no frame), at most one for every three distinct poses.",
          [](const std::string&, RenderOptions& options) {
              options.fit = true;
              return true;
