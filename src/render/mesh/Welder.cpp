@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
 #include <sys/mman.h>
 
 EyeToModel::EyeToModel(const double c[16]) {
@@ -58,6 +59,16 @@ bool EyeToModel::normal3(const float eye[3], float out[3]) const {
     return true;
 }
 
+namespace {
+// std::fmax and std::fmin (a NaN gives way to the other number), which GCC calls in libm.
+double largerOf(double a, double b) {
+    return a > b || b != b ? a : b;
+}
+double smallerOf(double a, double b) {
+    return a < b || b != b ? a : b;
+}
+} // namespace
+
 bool coversNothing(const RecordedCorner* v) {
     double squared[3];
     for (int k = 0; k < 3; ++k) {
@@ -67,8 +78,8 @@ bool coversNothing(const RecordedCorner* v) {
         for (int i = 0; i < 3; ++i)
             squared[k] += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
     }
-    const double longest = std::fmax(squared[0], std::fmax(squared[1], squared[2]));
-    const double shortest = std::fmin(squared[0], std::fmin(squared[1], squared[2]));
+    const double longest = largerOf(squared[0], largerOf(squared[1], squared[2]));
+    const double shortest = smallerOf(squared[0], smallerOf(squared[1], squared[2]));
     return shortest <= 1e-12 * longest;
 }
 
@@ -102,6 +113,13 @@ template <typename T> void resizeIn(std::vector<T>& values, size_t size) {
     values.resize(size);
 }
 
+// The cores this process may run on (which a pinned process has fewer of than the machine).
+size_t coresToRunOn() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return size_t(CPU_COUNT(&allowed));
+    return std::thread::hardware_concurrency();
+}
+
 static_assert(offsetof(RecordedCorner, objectPosition) == 9 * sizeof(float),
               "the bits that make a vertex come first");
 
@@ -129,7 +147,9 @@ public:
     }
     static constexpr uint32_t kNone = 0xffffffffu;
     // Asks memory for the slot where the search for this hash starts: a hint only.
-    void prefetch(uint64_t hash) const {
+    // (Inlined by force: GCC takes a call of a function of its own without side effects for
+    // one it may drop, and did.)
+    __attribute__((always_inline)) void prefetch(uint64_t hash) const {
         if (!slots_.empty()) __builtin_prefetch(&slots_[uint32_t(hash) & (slots_.size() - 1)]);
     }
 
@@ -157,19 +177,28 @@ private:
     size_t used_ = 0;
 };
 
-uint64_t mix(uint64_t h, uint32_t bits) {
-    return (h ^ bits) * 0x9e3779b97f4a7c15ull;
+// The 128 bits of a * b folded into 64: every bit of either reaches the middle ones, and
+// through the fold the low ones too, which pick a slot (floats of a mesh share their low
+// bits, zeros and exact values, and linear probing punishes clusters). The hashes below
+// multiply independent pairs, where a chain of multiplications, one per float, would wait
+// for each.
+uint64_t folded(uint64_t a, uint64_t b) {
+    const unsigned __int128 product = (unsigned __int128)a * b;
+    return uint64_t(product) ^ uint64_t(product >> 64);
 }
 
-// Every bit of h into the low ones, which pick the slot: floats of a mesh share their low
-// bits (zeros, exact values) and indices their high ones, and linear probing punishes
-// clusters.
-uint64_t finish(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 33);
+uint64_t word(const uint32_t* bits) {
+    uint64_t w;
+    std::memcpy(&w, bits, sizeof w);
+    return w;
+}
+
+// Nine floats' bits: a corner's eye position, eye normal and colour.
+uint64_t hashOf9(const uint32_t* bits) {
+    const uint64_t h =
+        folded(word(bits) ^ 0xa0761d6478bd642full, word(bits + 2) ^ 0xe7037ed1a0b428dbull) ^
+        folded(word(bits + 4) ^ 0x8ebc6af09c88c6e3ull, word(bits + 6) ^ 0x589965cc75374cc3ull);
+    return folded(h ^ bits[8], 0x1d8e4e27c47d124full);
 }
 
 // A vertex of a piece: its position and normal, the same bits as the piece keeps them.
@@ -177,18 +206,12 @@ struct VertexKey {
     float values[6];
 };
 
-uint64_t hashOf(const uint32_t* bits, size_t count) {
-    uint64_t h = 0;
-    for (size_t i = 0; i < count; ++i)
-        h = mix(h, bits[i]);
-    return finish(h);
-}
-
-uint64_t hashOf(const float* position, const float* normal) {
+uint64_t hashOf(const VertexKey& key) {
     uint32_t bits[6];
-    std::memcpy(bits, position, 3 * sizeof(float));
-    std::memcpy(bits + 3, normal, 3 * sizeof(float));
-    return hashOf(bits, 6);
+    std::memcpy(bits, key.values, sizeof bits);
+    const uint64_t h =
+        folded(word(bits) ^ 0xa0761d6478bd642full, word(bits + 2) ^ 0xe7037ed1a0b428dbull);
+    return folded(h ^ word(bits + 4), 0x8ebc6af09c88c6e3ull);
 }
 
 // A triangle turned so that its least index comes first: the same corners in the same
@@ -302,9 +325,10 @@ private:
     }
 
     // Per corner, a hash of the bits it was recorded with that make its vertex (the eye
-    // position, the eye normal, the colour that picks its piece), odd; 0 for a corner that
-    // is linked to none and none to it: one of a triangle that covers nothing, or one
-    // without a usable normal, whose vertex takes the normal of its own triangle.
+    // position, the eye normal, the colour that picks its piece), odd; 0 for a corner of a
+    // triangle that covers nothing, which is linked to none and none to it. Nor is a corner
+    // without a usable normal, whose vertex takes the normal of its own triangle: link()
+    // asks the corners it leaves, the only ones that can be such.
     void hashRecorded(Chunk& chunk, const RecordedCorner* vertices, size_t from, size_t to) {
         for (size_t t = from; t < to; ++t) {
             const RecordedCorner* v = vertices + 3 * t;
@@ -312,10 +336,10 @@ private:
             for (size_t k = 0; k < 3; ++k) {
                 uint32_t& hash = eyeHash_[3 * t + k];
                 hash = 0;
-                if (chunk.zero[t] || !camera_.normalUsable(v[k].eyeNormal)) continue;
+                if (chunk.zero[t]) continue;
                 uint32_t bits[kLinkedFloats];
                 std::memcpy(bits, &v[k], sizeof bits);
-                hash = uint32_t(hashOf(bits, kLinkedFloats) >> 32) | 1;
+                hash = uint32_t(hashOf9(bits) >> 32) | 1;
             }
         }
     }
@@ -336,12 +360,15 @@ private:
                 const uint32_t hash = eyeHash_[c];
                 chunk.link[c] = kNoCorner;
                 if (hash != 0) {
+                    // Only corners with a usable normal go there, and one with the same bits
+                    // as such a corner has one too.
                     uint32_t& latest = window_[(hash >> 1) % kWindow];
                     if (latest != kNoCorner && eyeHash_[latest] == hash &&
                         std::memcmp(&v[latest], &v[c], kLinkedFloats * sizeof(float)) == 0)
                         chunk.link[c] =
                             chunk.link[latest] == kNoCorner ? latest : chunk.link[latest];
-                    latest = uint32_t(c);
+                    if (chunk.link[c] != kNoCorner || camera_.normalUsable(v[c].eyeNormal))
+                        latest = uint32_t(c);
                 }
                 if (chunk.link[c] == kNoCorner) chunk.unlinked.push_back(uint32_t(c));
             }
@@ -361,7 +388,7 @@ private:
                     camera_.position(vertices[c / 3 * 3 + k].eyePosition, corners[k].values);
                 faceNormal(corners, key.key);
             }
-            key.hash = hashOf(key.key.values, key.key.values + 3);
+            key.hash = hashOf(key.key);
         }
     }
 
@@ -498,7 +525,7 @@ private:
     EyeToModel camera_;
     FrameMesh& mesh_;
     std::vector<IndexSet> vertices_; // per piece: its vertices, by position and normal
-    const size_t threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t threads_ = std::clamp<size_t>(coresToRunOn(), 1, 8);
     static constexpr uint32_t kNoCorner = 0xffffffffu;
     static constexpr size_t kWindow = 4096;    // buckets of the latest corners
     static constexpr size_t kAhead = 16;       // lookups between a slot's prefetch and its use
