@@ -295,13 +295,10 @@ public:
         }
     }
 
-    // Drops every triangle that repeats an earlier one of its piece. The corners of a
-    // triangle sent a second time were all there already, so no vertex is left unused, and
-    // the vertices keep their numbers.
-    void dropRepeats() {
+    // Waits for the last chunk's commit, and lets go of what only the build needed.
+    void finish() {
         waitForCommit();
-        for (MeshPiece& piece : mesh_.pieces)
-            mesh_.duplicateTriangles += dropRepeats(piece);
+        std::vector<Repeats>().swap(repeats_);
     }
 
 private:
@@ -392,81 +389,78 @@ private:
         }
     }
 
-    // In the order sent, in one pass: each unlinked corner is looked up in its piece's set,
-    // its slot asked of memory some lookups ahead (the set of a large piece is far larger
-    // than the cache, and a lookup that waits for memory costs as much as all the rest), and
-    // every corner is given the vertex of its link, an earlier corner's.
+    // In the order sent, in two passes: each unlinked corner is looked up in its piece's
+    // set, its slot asked of memory some lookups ahead (the set of a large piece is far
+    // larger than the cache, and a lookup that waits for memory costs as much as all the
+    // rest), in a loop that does nothing else, so that the lookups ahead are not far in
+    // time; then every corner is given the vertex of its link, an earlier corner's, and its
+    // triangle is written unless it repeats an earlier one of its piece.
     void commit(const Chunk& chunk, size_t count) {
         for (const Colour& colour : chunk.colours) {
             mesh_.pieces.emplace_back();
             std::memcpy(mesh_.pieces.back().diffuse, colour.rgb, sizeof colour.rgb);
             vertices_.emplace_back();
+            repeats_.emplace_back();
         }
         resizeIn(vertex_, 3 * count);
-        size_t u = 0; // the unlinked corners looked up
+        const size_t unlinked = chunk.unlinked.size();
+        for (size_t u = 0; u < unlinked; ++u) {
+            if (u + kAhead < unlinked)
+                vertices_[chunk.piece[chunk.unlinked[u + kAhead] / 3]].prefetch(
+                    chunk.keys[u + kAhead].hash);
+            const uint32_t c = chunk.unlinked[u];
+            vertex_[c] = indexOf(chunk.piece[c / 3], chunk.keys[u]);
+        }
         for (size_t t = 0; t < count; ++t) {
             if (chunk.zero[t]) {
                 ++mesh_.zeroAreaTriangles;
                 continue;
             }
-            const size_t p = chunk.piece[t];
-            std::vector<uint32_t>& indices = mesh_.pieces[p].indices;
-            makeRoom(indices, indices.size() + 3);
-            for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
-                if (chunk.link[c] == kNoCorner) {
-                    if (u + kAhead < chunk.unlinked.size())
-                        vertices_[chunk.piece[chunk.unlinked[u + kAhead] / 3]].prefetch(
-                            chunk.keys[u + kAhead].hash);
-                    vertex_[c] = indexOf(p, chunk.keys[u++]);
-                }
-                indices.push_back(vertex_[chunk.link[c] == kNoCorner ? c : chunk.link[c]]);
+            uint32_t corners[3];
+            for (size_t k = 0; k < 3; ++k) {
+                const uint32_t link = chunk.link[3 * t + k];
+                corners[k] = vertex_[link == kNoCorner ? 3 * t + k : link];
             }
+            MeshPiece& piece = mesh_.pieces[chunk.piece[t]];
+            if (repeats_[chunk.piece[t]].seen(corners, piece)) {
+                ++mesh_.duplicateTriangles;
+                continue;
+            }
+            std::vector<uint32_t>& indices = piece.indices;
+            makeRoom(indices, indices.size() + 3);
+            for (const uint32_t corner : corners)
+                indices.push_back(corner);
         }
     }
 
-    // Groups the piece's triangles by their least corner (a counting sort, in arrays of the
-    // piece's size rather than a hash set with a slot far off in memory for each triangle)
-    // and compares the triangles of each group, which are few; keeps the first of equals.
-    // Each triangle goes into its group with its other two corners, so that the groups are
-    // compared in the order they lie, without a look back at the triangles.
-    static size_t dropRepeats(MeshPiece& piece) {
-        std::vector<uint32_t>& indices = piece.indices;
-        const size_t triangles = piece.triangleCount();
-        std::vector<uint32_t> start(piece.vertexCount() + 1, 0);
-        for (size_t t = 0; t < triangles; ++t)
-            ++start[TurnedTriangle(&indices[3 * t]).v[0] + 1];
-        for (size_t v = 1; v < start.size(); ++v)
-            start[v] += start[v - 1];
-        struct Member {
-            uint32_t triangle, second, third;
-        };
-        std::vector<uint32_t> next(start.begin(), start.end() - 1);
-        std::vector<Member> group(triangles);
-        for (size_t t = 0; t < triangles; ++t) {
-            const TurnedTriangle turned(&indices[3 * t]);
-            group[next[turned.v[0]]++] = {uint32_t(t), turned.v[1], turned.v[2]};
-        }
-        std::vector<char> repeat(triangles, 0);
-        size_t repeats = 0;
-        // Equal to an earlier one of its group, which was kept or is equal to one kept.
-        for (size_t v = 0; v + 1 < start.size(); ++v)
-            for (uint32_t i = start[v] + 1; i < start[v + 1]; ++i)
-                for (uint32_t j = start[v]; j < i; ++j)
-                    if (group[j].second == group[i].second && group[j].third == group[i].third) {
-                        repeat[group[i].triangle] = 1;
-                        ++repeats;
-                        break;
-                    }
-        if (repeats == 0) return 0;
-        size_t kept = 0;
-        for (size_t t = 0; t < triangles; ++t)
-            if (!repeat[t]) {
-                std::copy_n(&indices[3 * t], 3, &indices[3 * kept]);
-                ++kept;
+    // The triangles of a piece so far, by their least corner: a triangle sent again over
+    // itself (the same corners in the same winding) is one of those of its least corner,
+    // which are few and were mostly written a moment before, where a set of triangles
+    // would have a slot far off in memory for each. The corners of a triangle sent a
+    // second time were all there already, so dropping it leaves no vertex unused.
+    class Repeats {
+    public:
+        // Whether the piece has the triangle already; if not, it is about to have it.
+        bool seen(const uint32_t* corners, const MeshPiece& piece) {
+            const TurnedTriangle turned(corners);
+            if (latest_.size() < piece.vertexCount()) {
+                makeRoom(latest_, piece.vertexCount());
+                latest_.resize(piece.vertexCount(), kNoTriangle);
             }
-        indices.resize(3 * kept);
-        return repeats;
-    }
+            uint32_t& latest = latest_[turned.v[0]];
+            for (uint32_t t = latest; t != kNoTriangle; t = before_[t])
+                if (TurnedTriangle(&piece.indices[3 * size_t(t)]) == turned) return true;
+            makeRoom(before_, before_.size() + 1);
+            before_.push_back(latest);
+            latest = uint32_t(piece.triangleCount());
+            return false;
+        }
+
+    private:
+        static constexpr uint32_t kNoTriangle = 0xffffffffu;
+        std::vector<uint32_t> latest_; // per vertex: the latest triangle it is the least corner of
+        std::vector<uint32_t> before_; // per triangle: the one before it of its least corner
+    };
 
     // The piece of the colour: numbered here, where the pieces are made by commit(), from
     // the chunk's new colours, on the thread that builds the mesh.
@@ -501,8 +495,10 @@ private:
         if (found != IndexSet::kNone) return found;
         makeRoom(piece.positions, piece.positions.size() + 3);
         makeRoom(piece.normals, piece.normals.size() + 3);
-        piece.positions.insert(piece.positions.end(), key.values, key.values + 3);
-        piece.normals.insert(piece.normals.end(), key.values + 3, key.values + 6);
+        for (size_t i = 0; i < 3; ++i) {
+            piece.positions.push_back(key.values[i]);
+            piece.normals.push_back(key.values[3 + i]);
+        }
         return next;
     }
 
@@ -525,6 +521,7 @@ private:
     EyeToModel camera_;
     FrameMesh& mesh_;
     std::vector<IndexSet> vertices_; // per piece: its vertices, by position and normal
+    std::vector<Repeats> repeats_;   // per piece: its triangles, by their least corner
     const size_t threads_ = std::clamp<size_t>(coresToRunOn(), 1, 8);
     static constexpr uint32_t kNoCorner = 0xffffffffu;
     static constexpr size_t kWindow = 4096;    // buckets of the latest corners
@@ -553,5 +550,5 @@ void Welder::add(const RecordedCorner* corners, size_t triangles) {
 }
 
 void Welder::finish() {
-    build_->dropRepeats();
+    build_->finish();
 }
