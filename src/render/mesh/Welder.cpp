@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -126,18 +129,21 @@ static_assert(offsetof(RecordedCorner, objectPosition) == 9 * sizeof(float),
 // A hash set of indices into arrays the mesh itself keeps, with open addressing: eight bytes
 // a slot (the index and 32 bits of its hash, which spare most comparisons and every look at
 // the arrays when the set grows) and no key of its own, where a map of keys would hold every
-// vertex a second time (and a node and a bucket besides).
+// vertex a second time (and a node and a bucket besides). A slot of zeros is empty: the
+// slots are taken as fresh memory, which the system gives zeroed, and are not written once
+// more before use (a set grows to many megabytes, by doubling: writing each table whole
+// before its rehash cost more than the rehash).
 class IndexSet {
 public:
     // The index in the set that equals the candidate (as equal(stored) says), or none
     // (kNone): then the candidate is added as `added`.
     template <typename Equal> uint32_t findOrAdd(uint64_t hash, uint32_t added, Equal equal) {
-        if (2 * (used_ + 1) > slots_.size()) grow();
-        const uint32_t bits = uint32_t(hash);
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = bits & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (slot.index == kNone) {
+        if (2 * (used_ + 1) > size_) grow();
+        const uint32_t bits = stored(hash);
+        const size_t mask = size_ - 1;
+        for (size_t i = home(bits) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_.get()[i];
+            if (slot.hash == 0) {
                 slot = {added, bits};
                 ++used_;
                 return kNone;
@@ -150,30 +156,41 @@ public:
     // (Inlined by force: GCC takes a call of a function of its own without side effects for
     // one it may drop, and did.)
     __attribute__((always_inline)) void prefetch(uint64_t hash) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[uint32_t(hash) & (slots_.size() - 1)]);
+        if (size_ > 0) __builtin_prefetch(slots_.get() + (home(stored(hash)) & (size_ - 1)));
     }
 
 private:
     struct Slot {
         uint32_t index;
-        uint32_t hash;
+        uint32_t hash; // 0: the slot is empty
     };
+    struct Free {
+        void operator()(Slot* slots) const { std::free(slots); }
+    };
+    // The hash bits a slot keeps, never 0, and the slot where their search starts.
+    static uint32_t stored(uint64_t hash) { return uint32_t(hash) | 1; }
+    static size_t home(uint32_t bits) { return bits >> 1; }
+
     void grow() {
-        std::vector<Slot> old;
-        resizeIn(old, std::max<size_t>(64, 2 * slots_.size()));
-        std::fill(old.begin(), old.end(), Slot{kNone, 0});
-        old.swap(slots_);
-        const size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old)
-            if (slot.index != kNone) {
-                size_t i = slot.hash & mask;
-                while (slots_[i].index != kNone)
-                    i = (i + 1) & mask;
-                slots_[i] = slot;
-            }
+        const size_t size = std::max<size_t>(64, 2 * size_);
+        std::unique_ptr<Slot, Free> slots(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
+        if (!slots) throw std::bad_alloc();
+        adviseLargePages(slots.get(), size * sizeof(Slot));
+        const size_t mask = size - 1;
+        for (size_t k = 0; k < size_; ++k) {
+            const Slot& slot = slots_.get()[k];
+            if (slot.hash == 0) continue;
+            size_t i = home(slot.hash) & mask;
+            while (slots.get()[i].hash != 0)
+                i = (i + 1) & mask;
+            slots.get()[i] = slot;
+        }
+        slots_ = std::move(slots);
+        size_ = size;
     }
 
-    std::vector<Slot> slots_; // a power of two of them, at most half used
+    std::unique_ptr<Slot, Free> slots_; // a power of two of them, at most half used
+    size_t size_ = 0;
     size_t used_ = 0;
 };
 
