@@ -263,13 +263,24 @@ class Welder::Build {
     struct Colour {
         float rgb[3];
     };
-    struct Chunk {
-        std::vector<char> zero;         // per triangle: no area
-        std::vector<uint32_t> piece;    // per triangle: its piece
-        std::vector<uint32_t> link;     // per corner: the first corner here of its bits
-        std::vector<uint32_t> unlinked; // those corners, in order
+    // The first stage of a run of a chunk's triangles, which one thread reads alone, in one
+    // pass. Its corners are linked only to corners of the run: those that would have linked
+    // to an earlier run are left unlinked and found in the piece's set instead, which gives
+    // them the same vertex.
+    struct Run {
+        size_t from = 0, to = 0;        // the triangles
+        std::vector<uint32_t> unlinked; // the corners linked to none, in order
         std::vector<Corner> keys;       // per unlinked corner: its vertex in model space
-        std::vector<Colour> colours;    // of the pieces it is the first to have
+        std::vector<Colour> colours;    // the run's own numbering of its pieces, as chunk.piece
+        std::vector<uint32_t> window = std::vector<uint32_t>(kWindow); // per hash: the latest
+        std::exception_ptr failure;
+    };
+    struct Chunk {
+        std::vector<char> zero;      // per triangle: no area
+        std::vector<uint32_t> piece; // per triangle: its piece
+        std::vector<uint32_t> link;  // per corner: the first corner of its run with its bits
+        std::vector<Run> runs;       // in order
+        std::vector<Colour> colours; // of the pieces it is the first to have
     };
 
 public:
@@ -280,24 +291,32 @@ public:
         if (committing_.joinable()) committing_.join(); // a failure is on its way out
     }
 
-    // Adds the recorded triangles in the order they were drawn, in four steps. Most corners
-    // were sent a few triangles before, by the same strip or the one before it, with the same
-    // bits: so first each corner's recorded bits are hashed, straight from the recording
-    // (which needs nothing of the mesh, and is shared out among threads); then each is linked
-    // to the latest earlier corner with the same bits, in order; only the corners left are
-    // taken back to model space (among threads again) and looked up in their piece, in order.
+    // Adds the recorded triangles in the order they were drawn. Most corners were sent a few
+    // triangles before, by the same strip or the one before it, with the same bits: so each
+    // corner's recorded bits are hashed, straight from the recording, and it is linked to
+    // the latest earlier corner with the same bits; only the corners left are taken back to
+    // model space and looked up in their piece, in order. The chunk is read in runs, one a
+    // thread, each in one pass (which needs nothing of the mesh); then the runs' pieces are
+    // numbered, in order.
     void add(const RecordedCorner* v, size_t triangles) {
         Chunk& chunk = chunks_[next_];
         next_ ^= 1;
         chunk.colours.clear();
         resizeIn(chunk.zero, triangles);
+        resizeIn(chunk.piece, triangles);
+        resizeIn(chunk.link, 3 * triangles);
         resizeIn(eyeHash_, 3 * triangles);
-        inParallel(triangles,
-                   [this, v, &chunk](size_t from, size_t to) { hashRecorded(chunk, v, from, to); });
-        link(chunk, v, triangles);
-        resizeIn(chunk.keys, chunk.unlinked.size());
-        inParallel(chunk.unlinked.size(),
-                   [this, v, &chunk](size_t from, size_t to) { toModel(chunk, v, from, to); });
+        const size_t runs = std::clamp<size_t>(triangles / 4096, 1, threads_);
+        chunk.runs.resize(runs);
+        for (size_t i = 0; i < runs; ++i) {
+            chunk.runs[i].from = triangles * i / runs;
+            chunk.runs[i].to = triangles * (i + 1) / runs;
+        }
+        inParallel(runs, [this, v, &chunk](size_t i) { readRun(chunk, chunk.runs[i], v); });
+        for (Run& run : chunk.runs) {
+            if (run.failure) std::rethrow_exception(std::exchange(run.failure, nullptr));
+            numberPieces(chunk, run);
+        }
         waitForCommit();
         try {
             committing_ = std::thread([this, &chunk, triangles] {
@@ -319,91 +338,103 @@ public:
     }
 
 private:
-    // work(from, to) over [0, count), shared out among threads.
+    // work(i) for each i of [0, count), on threads of their own but the first.
     template <typename Work> void inParallel(size_t count, Work work) {
-        const size_t parts = std::clamp<size_t>(count / 4096, 1, threads_);
         std::vector<std::thread> helpers;
-        size_t done = 0;
-        for (size_t i = 1; i < parts; ++i) {
-            const size_t from = count * (i - 1) / parts, to = count * i / parts;
+        size_t i = 1;
+        for (; i < count; ++i) {
             try {
-                helpers.emplace_back([=] { work(from, to); });
+                helpers.emplace_back([=] { work(i); });
             } catch (const std::system_error&) {
                 break; // no more threads to be had: the rest here
             }
-            done = to;
         }
-        work(done, count);
+        for (; i < count; ++i)
+            work(i);
+        work(0);
         for (std::thread& helper : helpers)
             helper.join();
     }
 
-    // Per corner, a hash of the bits it was recorded with that make its vertex (the eye
-    // position, the eye normal, the colour that picks its piece), odd; 0 for a corner of a
-    // triangle that covers nothing, which is linked to none and none to it. Nor is a corner
-    // without a usable normal, whose vertex takes the normal of its own triangle: link()
-    // asks the corners it leaves, the only ones that can be such.
-    void hashRecorded(Chunk& chunk, const RecordedCorner* vertices, size_t from, size_t to) {
-        for (size_t t = from; t < to; ++t) {
-            const RecordedCorner* v = vertices + 3 * t;
-            chunk.zero[t] = coversNothing(v);
-            for (size_t k = 0; k < 3; ++k) {
-                uint32_t& hash = eyeHash_[3 * t + k];
-                hash = 0;
+    // The run's triangles read: per triangle, whether it covers nothing and its piece, in the
+    // run's own numbering; per corner, a hash of the bits it was recorded with that make its
+    // vertex (the eye position, the eye normal, the colour that picks its piece), odd, and
+    // its link to the latest earlier corner of the run with the same bits, found in a small
+    // table that stays in the cache; and the corners left, the first of their bits in the
+    // run, back in model space. A corner linked has the vertex of the corner it links to,
+    // whose bits in model space are its own. The corners of a triangle that covers nothing
+    // are linked to none and none to them; nor are those without a usable normal, whose
+    // vertex takes the normal of their own triangle (a corner with the same bits as one with
+    // a usable normal has one too: so only the corners left need to be asked).
+    void readRun(Chunk& chunk, Run& run, const RecordedCorner* v) {
+        try {
+            run.unlinked.clear();
+            run.keys.clear();
+            run.colours.clear();
+            std::fill(run.window.begin(), run.window.end(), kNoCorner);
+            size_t last = 0;
+            for (size_t t = run.from; t < run.to; ++t) {
+                chunk.zero[t] = coversNothing(v + 3 * t);
                 if (chunk.zero[t]) continue;
-                uint32_t bits[kLinkedFloats];
-                std::memcpy(bits, &v[k], sizeof bits);
-                hash = uint32_t(hashOf9(bits) >> 32) | 1;
-            }
-        }
-    }
-
-    // In order: links each corner to the latest earlier corner with the same recorded bits,
-    // found in a small table that stays in the cache, and lists the corners left, the first
-    // of their bits here. A corner linked has the vertex of the corner it links to, whose
-    // bits in model space are its own.
-    void link(Chunk& chunk, const RecordedCorner* v, size_t count) {
-        resizeIn(chunk.piece, count);
-        resizeIn(chunk.link, 3 * count);
-        chunk.unlinked.clear();
-        std::fill(window_.begin(), window_.end(), kNoCorner);
-        for (size_t t = 0; t < count; ++t) {
-            if (chunk.zero[t]) continue;
-            chunk.piece[t] = uint32_t(pieceFor(chunk, v[3 * t].diffuse));
-            for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
-                const uint32_t hash = eyeHash_[c];
-                chunk.link[c] = kNoCorner;
-                if (hash != 0) {
-                    // Only corners with a usable normal go there, and one with the same bits
-                    // as such a corner has one too.
-                    uint32_t& latest = window_[(hash >> 1) % kWindow];
+                chunk.piece[t] = uint32_t(colourIn(run.colours, last, v[3 * t].diffuse));
+                for (size_t c = 3 * t; c < 3 * t + 3; ++c) {
+                    uint32_t bits[kLinkedFloats];
+                    std::memcpy(bits, &v[c], sizeof bits);
+                    const uint32_t hash = uint32_t(hashOf9(bits) >> 32) | 1;
+                    eyeHash_[c] = hash;
+                    uint32_t& latest = run.window[(hash >> 1) % kWindow];
+                    uint32_t& link = chunk.link[c];
+                    link = kNoCorner;
                     if (latest != kNoCorner && eyeHash_[latest] == hash &&
                         std::memcmp(&v[latest], &v[c], kLinkedFloats * sizeof(float)) == 0)
-                        chunk.link[c] =
-                            chunk.link[latest] == kNoCorner ? latest : chunk.link[latest];
-                    if (chunk.link[c] != kNoCorner || camera_.normalUsable(v[c].eyeNormal))
+                        link = chunk.link[latest] == kNoCorner ? latest : chunk.link[latest];
+                    if (link != kNoCorner) {
                         latest = uint32_t(c);
+                        continue;
+                    }
+                    Corner key;
+                    const bool usable = toModel(v, c, key.key);
+                    key.hash = hashOf(key.key);
+                    if (usable) latest = uint32_t(c);
+                    run.unlinked.push_back(uint32_t(c));
+                    run.keys.push_back(key);
                 }
-                if (chunk.link[c] == kNoCorner) chunk.unlinked.push_back(uint32_t(c));
             }
+        } catch (...) {
+            run.failure = std::current_exception();
         }
     }
 
-    // The unlinked corners [from, to) back in model space, with their hashes.
-    void toModel(Chunk& chunk, const RecordedCorner* vertices, size_t from, size_t to) {
-        for (size_t u = from; u < to; ++u) {
-            const size_t c = chunk.unlinked[u];
-            const RecordedCorner& corner = vertices[c];
-            Corner& key = chunk.keys[u];
-            camera_.position(corner.eyePosition, key.key.values);
-            if (!camera_.normal3(corner.eyeNormal, key.key.values + 3)) {
-                VertexKey corners[3];
-                for (size_t k = 0; k < 3; ++k)
-                    camera_.position(vertices[c / 3 * 3 + k].eyePosition, corners[k].values);
-                faceNormal(corners, key.key);
-            }
-            key.hash = hashOf(key.key);
+    // The corner c back in model space; false if its normal is not usable, when the vertex
+    // takes its triangle's.
+    bool toModel(const RecordedCorner* vertices, size_t c, VertexKey& key) const {
+        const RecordedCorner& corner = vertices[c];
+        camera_.position(corner.eyePosition, key.values);
+        if (camera_.normal3(corner.eyeNormal, key.values + 3)) return true;
+        VertexKey corners[3];
+        for (size_t k = 0; k < 3; ++k)
+            camera_.position(vertices[c / 3 * 3 + k].eyePosition, corners[k].values);
+        faceNormal(corners, key);
+        return false;
+    }
+
+    // The run's pieces given the numbers of the mesh's, which are numbered here in the order
+    // of their first triangles, from the runs in order.
+    void numberPieces(Chunk& chunk, const Run& run) {
+        uint32_t pieces[64];
+        std::vector<uint32_t> more;
+        uint32_t* number = pieces;
+        if (run.colours.size() > 64) {
+            more.resize(run.colours.size());
+            number = more.data();
         }
+        for (size_t i = 0; i < run.colours.size(); ++i) {
+            const size_t known = colours_.size();
+            number[i] = uint32_t(colourIn(colours_, last_, run.colours[i].rgb));
+            if (colours_.size() > known) chunk.colours.push_back(colours_.back());
+        }
+        for (size_t t = run.from; t < run.to; ++t)
+            if (!chunk.zero[t]) chunk.piece[t] = number[chunk.piece[t]];
     }
 
     // In the order sent, in two passes: each unlinked corner is looked up in its piece's
@@ -420,13 +451,15 @@ private:
             repeats_.emplace_back();
         }
         resizeIn(vertex_, 3 * count);
-        const size_t unlinked = chunk.unlinked.size();
-        for (size_t u = 0; u < unlinked; ++u) {
-            if (u + kAhead < unlinked)
-                vertices_[chunk.piece[chunk.unlinked[u + kAhead] / 3]].prefetch(
-                    chunk.keys[u + kAhead].hash);
-            const uint32_t c = chunk.unlinked[u];
-            vertex_[c] = indexOf(chunk.piece[c / 3], chunk.keys[u]);
+        for (const Run& run : chunk.runs) {
+            const size_t unlinked = run.unlinked.size();
+            for (size_t u = 0; u < unlinked; ++u) {
+                if (u + kAhead < unlinked)
+                    vertices_[chunk.piece[run.unlinked[u + kAhead] / 3]].prefetch(
+                        run.keys[u + kAhead].hash);
+                const uint32_t c = run.unlinked[u];
+                vertex_[c] = indexOf(chunk.piece[c / 3], run.keys[u]);
+            }
         }
         for (size_t t = 0; t < count; ++t) {
             if (chunk.zero[t]) {
@@ -479,19 +512,16 @@ private:
         std::vector<uint32_t> before_; // per triangle: the one before it of its least corner
     };
 
-    // The piece of the colour: numbered here, where the pieces are made by commit(), from
-    // the chunk's new colours, on the thread that builds the mesh.
-    size_t pieceFor(Chunk& chunk, const float* diffuse) {
-        // Colours change between shapes, not between triangles: the last piece first.
-        if (last_ < colours_.size() && std::memcmp(colours_[last_].rgb, diffuse, 12) == 0)
-            return last_;
-        for (last_ = 0; last_ < colours_.size(); ++last_)
-            if (std::memcmp(colours_[last_].rgb, diffuse, 12) == 0) return last_;
+    // The colour's number in the list, which gets it if it is new. Colours change between
+    // shapes, not between triangles: the last one found is asked first.
+    static size_t colourIn(std::vector<Colour>& colours, size_t& last, const float* diffuse) {
+        if (last < colours.size() && std::memcmp(colours[last].rgb, diffuse, 12) == 0) return last;
+        for (last = 0; last < colours.size(); ++last)
+            if (std::memcmp(colours[last].rgb, diffuse, 12) == 0) return last;
         Colour colour;
         std::memcpy(colour.rgb, diffuse, sizeof colour.rgb);
-        colours_.push_back(colour);
-        chunk.colours.push_back(colour);
-        return last_;
+        colours.push_back(colour);
+        return last;
     }
 
     void waitForCommit() {
@@ -551,9 +581,8 @@ private:
     std::exception_ptr failure_; // what commit() threw on its thread
     // The first stage's own.
     std::vector<Colour> colours_;   // per piece: its colour
-    size_t last_ = 0;               // the piece of the latest triangle
-    std::vector<uint32_t> eyeHash_; // per corner: its recorded bits hashed, or 0
-    std::vector<uint32_t> window_ = std::vector<uint32_t>(kWindow); // the latest corner per hash
+    size_t last_ = 0;               // the piece last found
+    std::vector<uint32_t> eyeHash_; // per corner: its recorded bits hashed
     // The second stage's own.
     std::vector<uint32_t> vertex_; // per corner left unlinked: its vertex
 };
