@@ -138,7 +138,7 @@ public:
     // The index in the set that equals the candidate (as equal(stored) says), or none
     // (kNone): then the candidate is added as `added`.
     template <typename Equal> uint32_t findOrAdd(uint64_t hash, uint32_t added, Equal equal) {
-        if (2 * (used_ + 1) > size_) grow();
+        if (4 * (used_ + 1) > 3 * size_) grow();
         const uint32_t bits = stored(hash);
         const size_t mask = size_ - 1;
         for (size_t i = home(bits) & mask;; i = (i + 1) & mask) {
@@ -189,7 +189,10 @@ private:
         size_ = size;
     }
 
-    std::unique_ptr<Slot, Free> slots_; // a power of two of them, at most half used
+    // A power of two of them, at most three quarters used: nearly every lookup adds a
+    // vertex, and its search goes on from the slot it waited for, mostly in the same line
+    // of the cache, where a set half used at most is up to twice the memory to miss in.
+    std::unique_ptr<Slot, Free> slots_;
     size_t size_ = 0;
     size_t used_ = 0;
 };
