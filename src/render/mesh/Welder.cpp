@@ -370,6 +370,7 @@ private:
     // vertex takes the normal of their own triangle (a corner with the same bits as one with
     // a usable normal has one too: so only the corners left need to be asked).
     void readRun(Chunk& chunk, Run& run, const RecordedCorner* v) {
+        run.failure = nullptr;
         try {
             run.unlinked.clear();
             run.keys.clear();
