@@ -42,15 +42,6 @@ void EyeToModel::position(const float eye[3], float out[3]) const {
         out[i] = float(inverse[i][0] * d[0] + inverse[i][1] * d[1] + inverse[i][2] * d[2]);
 }
 
-bool EyeToModel::normalUsable(const float eye[3]) const {
-    double n[3];
-    for (int i = 0; i < 3; ++i)
-        n[i] = normal[i][0] * eye[0] + normal[i][1] * eye[1] + normal[i][2] * eye[2];
-    // What normal3's test of the length says of its square: sqrt keeps 0, infinity and NaN.
-    const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-    return squared > 0 && std::isfinite(squared);
-}
-
 bool EyeToModel::normal3(const float eye[3], float out[3]) const {
     double n[3];
     for (int i = 0; i < 3; ++i)
