@@ -26,8 +26,6 @@ struct EyeToModel {
     void position(const float eye[3], float out[3]) const;
     // Unit length, as GL_NORMALIZE makes it; false for a zero normal.
     bool normal3(const float eye[3], float out[3]) const;
-    // Whether normal3 gives this normal, without making it.
-    bool normalUsable(const float eye[3]) const;
 };
 
 // A triangle with two corners at one point covers nothing: GLU's at the poles of a sphere
