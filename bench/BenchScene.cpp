@@ -121,7 +121,13 @@ void Paired::report(benchmark::State& state) const {
 }
 
 bool renderWith(const std::vector<std::string>& arguments, bool coldShaderCache, double* peak) {
-    std::vector<const char*> argv = {ORVANE_RENDER_PATH};
+    // The greatest resident size goes through GNU time, which forks the renderer from its own
+    // small image: a process made by posix_spawn starts its count from this one's (the
+    // kernel keeps the largest size of the image a process replaced, which is this one's).
+    const std::string peakFile = scratchFolder() + "/peak.txt";
+    std::vector<const char*> argv;
+    if (peak) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile.c_str()};
+    argv.push_back(ORVANE_RENDER_PATH);
     for (const std::string& a : arguments)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
@@ -135,12 +141,12 @@ bool renderWith(const std::vector<std::string>& arguments, bool coldShaderCache,
     // floors of every benchmark before, and that took tens of milliseconds a run.
     pid_t child = 0;
     int status = 0;
-    rusage usage{};
     const bool ran = posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()),
                                  const_cast<char**>(env.data())) == 0 &&
-                     wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
+                     waitpid(child, &status, 0) == child && WIFEXITED(status) &&
                      WEXITSTATUS(status) == 0;
-    if (peak) *peak = std::max(double(usage.ru_maxrss) * 1024, reapDescendants());
+    // The renderer's own size and that of the processes it reaped, and then of those it left.
+    if (peak) *peak = std::max(std::atof(readFile(peakFile).c_str()) * 1024, reapDescendants());
     return ran;
 }
 

@@ -93,7 +93,7 @@ double median(std::vector<double> times);
 // Runs the orvane-render built beside this program with these arguments and waits for it;
 // true if it ended with status 0. "coldShaderCache": with no shader cache (the driver
 // compiles its shaders again). With `peak`, it is set to the greatest resident size the
-// renderer or any of its processes reached, in bytes.
+// renderer or any of its processes reached, in bytes (through GNU time).
 //
 // The renderer does not wait for its workers' teardown: they may end after it. This process
 // takes them on as its own children when they outlive it (a subreaper), so that their

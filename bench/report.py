@@ -316,7 +316,8 @@ if welds or fits or cycles:
 
 for b in named("MeshMemory"):
     out += ["## orvane-render: the memory of a High glb run", "",
-            "The greatest resident size (wait4) of any process of `orvane-render --quality high --gltf` "
+            "The greatest resident size of any process of `orvane-render --quality high --gltf` "
+            "(GNU time, and wait4 for the processes that end after it) "
             "beyond that of `--quality high --png`, the median of "
             f"{int(b['iterations'])} pairs of runs, against the glb's size.", "",
             "| High PNG run | glb run above it | glb file | above ÷ file |", "|---|---|---|---|",
