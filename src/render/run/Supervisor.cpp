@@ -79,7 +79,8 @@ Supervisor::~Supervisor() {
     for (Child& child : children_) {
         // One whose end was reported is only tearing down, and ends within the grace by
         // itself: it is reaped if it has, and otherwise left to whoever outlives the parent.
-        if (!child.reaped && child.pid > 0 && child.reported) {
+        // After a stop or a failure, when no one waits for the run's end, none outlives it.
+        if (!child.reaped && child.pid > 0 && child.reported && !stopping_ && !stopSignal()) {
             while (waitpid(child.pid, nullptr, WNOHANG) < 0 && errno == EINTR) {
             }
         } else if (!child.reaped && child.pid > 0) {

@@ -12,8 +12,8 @@
 // prints reaches the run's standard output) and its end (the status it gives once its work is
 // done). Every wait has an end: a child that has told its end and said all is not waited for
 // (its teardown, a driver's among it, can be long or block for good; it ends within a second
-// of kExitGrace), and one that goes on after a stop is killed. Children die with the parent,
-// whatever ends it, until they have told their end.
+// of kExitGrace) unless the children were stopped, and one that goes on after a stop is
+// killed. Children die with the parent, whatever ends it, until they have told their end.
 
 // What the supervisor's waits allow, in seconds: after a child has told its end, and after
 // the children have been asked to stop.
@@ -69,7 +69,9 @@ public:
     };
 
     explicit Supervisor(Events events);
-    ~Supervisor(); // kills and reaps any child still there whose end was not reported
+    // Kills and reaps any child still there whose end was not reported, or, once stopping()
+    // or a stop signal came, any child still there.
+    ~Supervisor();
     Supervisor(const Supervisor&) = delete;
     Supervisor& operator=(const Supervisor&) = delete;
 

@@ -197,6 +197,37 @@ TEST(Supervisor, AChildThatHangsAfterItsWorkIsNotWaitedForAndItsWorkKept) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << status;
 }
 
+// After a stop (here an error's), no one waits for the run's end: a child that has told its
+// end and hangs is killed and reaped with the supervisor, not left to outlive the run.
+TEST(Supervisor, AfterAStopNoChildOutlivesTheSupervisor) {
+    Supervisor::Events events;
+    Supervisor* supervisor = nullptr;
+    events.error = [&](const std::string&) { supervisor->stopAll(); };
+    pid_t hanging = -1;
+    {
+        Supervisor children(events);
+        supervisor = &children;
+        ASSERT_TRUE(children.start(
+            [](ChildSide& side) -> int {
+                side.finish(kChildDone);
+                std::signal(SIGTERM, SIG_IGN);
+                sleepForever();
+            },
+            {}, "a test child"));
+        ASSERT_TRUE(children.start(
+            [](ChildSide&) {
+                usleep(200 * 1000); // mostly after the other's end
+                std::fprintf(stderr, "Error: no space left\n");
+                return kChildFailed;
+            },
+            {}, "a test child"));
+        hanging = children.pid(0);
+        children.run();
+    }
+    EXPECT_EQ(kill(hanging, 0), -1) << "the child outlived its supervisor";
+    EXPECT_EQ(errno, ESRCH);
+}
+
 // One that keeps its messages open after its end (a descriptor a library copied) is waited
 // for, but not for ever: it is killed after the grace, and its status and results are kept.
 TEST(Supervisor, AChildThatKeepsItsMessagesOpenAfterItsWorkIsEndedAndItsWorkKept) {
