@@ -1,5 +1,7 @@
 #include "render/mesh/Welder.h"
 
+#include "render/mesh/Processors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -14,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <sched.h>
 #include <sys/mman.h>
 
 EyeToModel::EyeToModel(const double c[16]) {
@@ -105,13 +106,6 @@ template <typename T> void makeRoom(std::vector<T>& values, size_t room) {
 template <typename T> void resizeIn(std::vector<T>& values, size_t size) {
     makeRoom(values, size);
     values.resize(size);
-}
-
-// The cores this process may run on (which a pinned process has fewer of than the machine).
-size_t coresToRunOn() {
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return size_t(CPU_COUNT(&allowed));
-    return std::thread::hardware_concurrency();
 }
 
 static_assert(offsetof(RecordedCorner, objectPosition) == 9 * sizeof(float),
@@ -564,7 +558,7 @@ private:
     FrameMesh& mesh_;
     std::vector<IndexSet> vertices_; // per piece: its vertices, by position and normal
     std::vector<Repeats> repeats_;   // per piece: its triangles, by their least corner
-    const size_t threads_ = std::clamp<size_t>(coresToRunOn(), 1, 8);
+    const size_t threads_ = std::clamp<size_t>(processorsToRunOn(), 1, 8);
     static constexpr uint32_t kNoCorner = 0xffffffffu;
     static constexpr size_t kWindow = 4096;    // buckets of the latest corners
     static constexpr size_t kAhead = 16;       // lookups between a slot's prefetch and its use

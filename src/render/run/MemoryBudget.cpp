@@ -1,5 +1,6 @@
 #include "render/run/MemoryBudget.h"
 
+#include "render/mesh/Processors.h"
 #include "render/options/OutputFormat.h"
 #include "render/options/RenderOptions.h"
 #include "render/run/FrameNames.h"
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <string>
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,10 +62,7 @@ bool cgroupRoom(std::uint64_t& room) {
 // The driver's threads: one per processor the process may run on, as the driver counts
 // them, unless LP_NUM_THREADS says otherwise.
 long driverThreads() {
-    cpu_set_t allowed;
-    long threads = sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                       ? CPU_COUNT(&allowed)
-                       : sysconf(_SC_NPROCESSORS_ONLN);
+    long threads = long(processorsToRunOn());
     if (const char* asked = std::getenv("LP_NUM_THREADS")) threads = std::atol(asked);
     return threads < 1 ? 1 : threads;
 }

@@ -279,7 +279,6 @@ private:
     // start, with the pool cut to those that did.
     bool start() {
         pool_.resize(workers_);
-        std::vector<int> parentEnds; // of the pipes of the workers started so far
         for (int w = 0; w < workers_; ++w) {
             Worker& worker = pool_[w];
             for (size_t i = w; i < frames_.size(); i += workers_)
@@ -293,7 +292,7 @@ private:
                 pool_.resize(w);
                 return false;
             }
-            std::vector<int> closeInChild = parentEnds;
+            std::vector<int> closeInChild = parentEnds();
             for (int fd : {data[0], reply[1], camera[1]})
                 if (fd >= 0) closeInChild.push_back(fd);
             const WorkerPipes pipes = {data[1], reply[0], camera[0]};
@@ -316,10 +315,18 @@ private:
             worker.data = data[0];
             worker.reply = reply[1];
             worker.camera = camera[1];
-            for (int fd : {data[0], reply[1], camera[1]})
-                if (fd >= 0) parentEnds.push_back(fd);
         }
         return true;
+    }
+
+    // The parent's ends of the pipes of the workers started so far, which no other child
+    // may hold.
+    std::vector<int> parentEnds() const {
+        std::vector<int> fds;
+        for (const Worker& worker : pool_)
+            for (int fd : {worker.data, worker.reply, worker.camera})
+                if (fd >= 0) fds.push_back(fd);
+        return fds;
     }
 
     // Every share's line is in: the parent sets the camera and sends it to every worker, or
@@ -329,11 +336,7 @@ private:
         std::vector<std::string> lines;
         for (int w = 0; w < gate_->plan->shares; ++w)
             lines.push_back(pool_[size_t(w)].fitLine);
-        std::vector<int> poolEnds;
-        for (const Worker& worker : pool_)
-            for (int fd : {worker.data, worker.reply, worker.camera})
-                if (fd >= 0) poolEnds.push_back(fd);
-        const Outcome outcome = gate_->open(lines, poolEnds);
+        const Outcome outcome = gate_->open(lines, parentEnds());
         if (outcome == Outcome::Written) {
             gateOpen_ = true;
             const OrbitCamera& camera = *scene_.view().camera;
